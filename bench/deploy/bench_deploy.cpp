@@ -65,6 +65,7 @@
 #include "schedule/scheduletask.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -746,7 +747,7 @@ int main(int argc, char **argv)
     };
     // The time, and whether the list holds a row for each media file at least; 1 when not.
     const auto reportList = [&](const char *what, double ms, int mediaFiles) {
-        const int rows = w->deployFileListbox->rowCount();
+        const int rows = w->deployFileListbox()->rowCount();
         const bool built = rows >= mediaFiles;
         out << what << ": " << ms << " ms, " << rows << " rows (goal < 300 ms, at least " << mediaFiles
             << " rows)   " << (ms < 300 && built ? "ok" : "MISSED") << "\n";
@@ -755,13 +756,13 @@ int main(int argc, char **argv)
     };
 
     // One playlist of 3000 tracks in the editor.
-    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
+    w->storePlaylistListbox()->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
     for (int i = 0; i < 3000; ++i) {
         QStringList row(TrackListColumn::Path + 1);
         row[TrackListColumn::Number] = QString::number(i + 1);
         row[TrackListColumn::Name] = QFileInfo(media[i]).fileName();
         row[TrackListColumn::Path] = media[i];
-        w->trackListbox->addRow(row);
+        w->trackListbox()->addRow(row);
     }
     const double playlistMs = medianMs(
         3,

@@ -22,6 +22,7 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/window1.h"
+#include "playerfiles/ftpcontroller.h"
 #include "common/benchsupport.h"
 #include "common/holdclock.h"
 #include "playerfiles/ftpsocket.h"
@@ -110,7 +111,7 @@ int main(int argc, char **argv)
     PlayerFilesPage *page = w->playerFilesPage();
     RemoteFileList *list = page->FileList;
     FTPSocket *socket = w->transferState().mySocket;
-    if (!w->Start(QStringLiteral("127.0.0.1"), port, QStringLiteral("op"), QStringLiteral("secret"), false)
+    if (!w->ftp()->Start(QStringLiteral("127.0.0.1"), port, QStringLiteral("op"), QStringLiteral("secret"), false)
         || !waitFor([&] { return socket->isLoggedIn() && socket->IsIdle() && list->rowCount() > 0; }))
         return 2;
     const auto shows = [&](const QString &path, int rows) {

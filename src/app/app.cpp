@@ -237,13 +237,53 @@ Window1 *App::window1()
         m_window1 = new Window1(
             this, nullptr, m_starting ? Window1::Building::ShownPageFirst : Window1::Building::Whole);
         connect(m_window1, &Window1::visibilityChanged, this, &App::Event_EnableMenuItems);
-        connect(m_window1->trackListbox, &ListBox::rowCountChanged, this, &App::Event_EnableMenuItems);
-        connect(m_window1->schListbox, &ListBox::rowCountChanged, this, &App::Event_EnableMenuItems);
+        connect(m_window1->trackListbox(), &ListBox::rowCountChanged, this, &App::Event_EnableMenuItems);
+        connect(m_window1->schListbox(), &ListBox::rowCountChanged, this, &App::Event_EnableMenuItems);
         m_window1->Event_Open();
         Event_EnableMenuItems();
         startupprofile::mark("main window: open event");
     }
     return m_window1;
+}
+
+Shell *App::shell()
+{
+    return window1();
+}
+
+ProjectState &App::projectState()
+{
+    return window1()->projectState();
+}
+
+PlaylistState &App::playlistState()
+{
+    return window1()->playlistState();
+}
+
+ScheduleState &App::scheduleState()
+{
+    return window1()->scheduleState();
+}
+
+ControlsState &App::controlsState()
+{
+    return window1()->controlsState();
+}
+
+DeployState &App::deployState()
+{
+    return window1()->deployState();
+}
+
+BundleState &App::bundleState()
+{
+    return window1()->bundleState();
+}
+
+TransferState &App::transferState()
+{
+    return window1()->transferState();
 }
 
 ChooseBox *App::chooseBox()
@@ -315,10 +355,10 @@ void App::Event_EnableMenuItems()
         const int page = w->MainPage();
         mb->setMenuEnabled(QStringLiteral("PlaylistMenu"), page == MainPage::Playlist);
         mb->setMenuEnabled(QStringLiteral("ScheduleMenu"), page == MainPage::Schedule);
-        const bool tracks = w->trackListbox->rowCount() > 0;
+        const bool tracks = w->trackListbox()->rowCount() > 0;
         mb->setItemEnabled(QStringLiteral("SavePlaylist"), tracks);
         mb->setItemEnabled(QStringLiteral("SaveAsPlaylist"), tracks);
-        const bool tasks = w->schListbox->rowCount() > 0;
+        const bool tasks = w->schListbox()->rowCount() > 0;
         mb->setItemEnabled(QStringLiteral("SavePRJFile"), tasks);
         mb->setItemEnabled(QStringLiteral("SaveAsPRJFile"), tasks);
     }
@@ -330,7 +370,7 @@ void App::Event_EnableMenuItems()
             mb->setMenuEnabled(QStringLiteral("ScheduleMenu"), false);
         }
         for (QAction *item :
-            { w->Toolbar1->openPlaylistItem(), w->Toolbar1->addPlaylistItem(), w->Toolbar1->deployItem() }) {
+            { w->toolbar()->openPlaylistItem(), w->toolbar()->addPlaylistItem(), w->toolbar()->deployItem() }) {
             // Held items get back the state they had before.
             const QVariant held = item->property("heldByBundle");
             if (bundle) {
@@ -490,13 +530,13 @@ int App::saveMsgBox(const QString &message, int kind)
 bool App::playlistUnsaved()
 {
     const Window1 *w = window1();
-    return w->trackListbox->rowCount() > 0
-        && w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes");
+    return w->trackListbox()->rowCount() > 0
+        && w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes");
 }
 
 bool App::projectUnsaved()
 {
-    return window1()->schListbox->rowCount() > 0 && !prjSavedBool;
+    return window1()->schListbox()->rowCount() > 0 && !prjSavedBool;
 }
 
 App::SaveAnswer App::askToSavePlaylist(int kind, bool saveAs, const QString &message)
@@ -505,7 +545,7 @@ App::SaveAnswer App::askToSavePlaylist(int kind, bool saveAs, const QString &mes
     SaveAnswer result;
     result.answer = saveMsgBox(message.isNull()
             ? QStringLiteral("Do you want to save the changes you made in the playlist \"")
-                + w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name) + QStringLiteral("\" ?")
+                + w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Name) + QStringLiteral("\" ?")
             : message,
         kind);
     if (result.answer != 1)

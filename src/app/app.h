@@ -30,7 +30,15 @@ class AboutBox;
 class ChooseBox;
 class KeyringSecretStore;
 class MenuBar1;
+class Shell;
 class Window1;
+struct BundleState;
+struct ControlsState;
+struct DeployState;
+struct PlaylistState;
+struct ProjectState;
+struct ScheduleState;
+struct TransferState;
 
 class App : public QObject
 {
@@ -47,6 +55,16 @@ public:
 
     // ---- windows that exist once, created on first use ----
     Window1 *window1();
+    // The main window as the commands of the subsystems see it (what a page may do to it),
+    // and the states of the documents that those commands work on, held by the window.
+    Shell *shell();
+    ProjectState &projectState();
+    PlaylistState &playlistState();
+    ScheduleState &scheduleState();
+    ControlsState &controlsState();
+    DeployState &deployState();
+    BundleState &bundleState();
+    TransferState &transferState();
     ChooseBox *chooseBox();
     AboutBox *aboutBox();
     bool hasWindow1() const;

@@ -3,6 +3,8 @@
 #include "app/aboutbox.h"
 #include "app/app.h"
 #include "app/startupprofile.h"
+#include "app/window1.h"
+#include "network/devicetools.h"
 #include "ui/pictures.h"
 
 #include <QCheckBox>
@@ -175,10 +177,10 @@ void ChooseBox::choose(PlayerSeries chosenSeries)
     Window1 *w = m_app->window1();
     const SeriesTexts &texts = seriesTexts(chosenSeries);
     w->networkState().headed = QString::fromUtf8(texts.headed);
-    w->playerText->setText(QString::fromUtf8(texts.playerText));
+    w->playerTextLabel()->setText(QString::fromUtf8(texts.playerText));
     // The remote tab's label; a tab built later takes it then (Window1::buildToolsTabs).
-    if (w->playerLabel)
-        w->playerLabel->setText(QString::fromUtf8(texts.playerLabel));
+    if (w->toolsTabsBuilt())
+        w->deviceTools()->playerLabel->setText(QString::fromUtf8(texts.playerLabel));
     w->Win1Activate();
     if (w->isVisible()) {
         w->raise();

@@ -2,8 +2,11 @@
 
 #include "app/shellhooks.h"
 #include "app/window1.h"
-#include "core/clock.h"
+#include "datalog/datalogpage.h"
+#include "playerfiles/ftpcontroller.h"
+#include "playerfiles/playerfilespage.h"
 #include "playerfiles/remotefilelist.h"
+#include "core/clock.h"
 #include "ui/dialogs.h"
 #include "ui/fonts.h"
 #include "ui/listbox.h"
@@ -157,15 +160,17 @@ void ErrorWin::OKButton_Action()
     if (!w)
         return;
     w->setMainPage(MainPage::Deploy);
-    w->Toolbar1->deployItem()->setChecked(true);
-    if (w->FileList)
-        w->FileList->deleteAllRows();
-    if (w->playerPortStaticText)
-        w->playerPortStaticText->setText(QStringLiteral("Player Port:"));
-    if (w->datalogPage())
-        w->netFolderBtn->setText(QStringLiteral("Connect To Network"));
-    if (w->UploadButton)
-        w->UploadButton->setEnabled(true);
+    w->toolbar()->deployItem()->setChecked(true);
+    if (PlayerFilesPage *files = w->ftp()->playerFilesPage()) {
+        if (files->FileList)
+            files->FileList->deleteAllRows();
+        if (files->playerPortStaticText)
+            files->playerPortStaticText->setText(QStringLiteral("Player Port:"));
+    }
+    if (DatalogPage *datalog = w->datalogPage())
+        datalog->netFolderBtn->setText(QStringLiteral("Connect To Network"));
+    if (PlayerFilesPage *files = w->ftp()->playerFilesPage(); files && files->UploadButton)
+        files->UploadButton->setEnabled(true);
 }
 
 ErrorWin *Window1::ShowError(const QString &title, const QString &message, const QStringList &lines)

@@ -6,6 +6,8 @@
 #include "app/choosebox.h"
 #include "app/shellhooks.h"
 #include "app/window1.h"
+#include "datalog/datalogpage.h"
+#include "deploy/deploypage.h"
 #include "core/clock.h"
 #include "core/filetexts.h"
 #include "core/textnumber.h"
@@ -34,29 +36,29 @@ QAction *pageItem(const Window1 &w, int mainPage)
 {
     switch (mainPage) {
     case MainPage::Playlist:
-        return w.Toolbar1->editPlaylistItem();
+        return w.toolbar()->editPlaylistItem();
     case MainPage::Schedule:
-        return w.Toolbar1->scheduleItem();
+        return w.toolbar()->scheduleItem();
     case MainPage::Tools:
-        return w.Toolbar1->toolsItem();
+        return w.toolbar()->toolsItem();
     default:
-        return w.Toolbar1->deployItem();
+        return w.toolbar()->deployItem();
     }
 }
 
 void editPlaylistItem_Action(Window1 &w, App &app)
 {
     w.deployState().passDeployBool = false;
-    w.Toolbar1->openPlaylistItem()->setEnabled(true);
-    w.Toolbar1->addPlaylistItem()->setEnabled(false);
+    w.toolbar()->openPlaylistItem()->setEnabled(true);
+    w.toolbar()->addPlaylistItem()->setEnabled(false);
     w.moveMarker(212);
     w.setMainPage(MainPage::Playlist);
     w.setWindowTitle(app.pllHeader + kTitleSuffix);
     w.setMoviePlayerControllerStyle(2);
     w.stopmovie();
     closeUDPSocket1(w);
-    w.totalSizeText->hide();
-    w.Toolbar1->editPlaylistItem()->setChecked(true);
+    w.totalSizeLabel()->hide();
+    w.toolbar()->editPlaylistItem()->setChecked(true);
 }
 
 void scheduleItem_Action(Window1 &w, App &app)
@@ -72,8 +74,8 @@ void scheduleItem_Action(Window1 &w, App &app)
 
     // The Schedule switch.
     w.deployState().passDeployBool = false;
-    w.Toolbar1->openPlaylistItem()->setEnabled(false);
-    w.Toolbar1->addPlaylistItem()->setEnabled(true);
+    w.toolbar()->openPlaylistItem()->setEnabled(false);
+    w.toolbar()->addPlaylistItem()->setEnabled(true);
     w.moveMarker(287);
     w.setMoviePlayerControllerStyle(0);
     w.stopmovie();
@@ -87,7 +89,7 @@ void scheduleItem_Action(Window1 &w, App &app)
         page->openPlayListBox->setFocus(Qt::OtherFocusReason);
     w.setWindowTitle(app.prjHeader + kTitleSuffix);
     closeUDPSocket1(w);
-    w.totalSizeText->hide();
+    w.totalSizeLabel()->hide();
 
     if (resetEditor) {
         // Runs while doubleClickBool is still true: the untitled playlist keeps its number
@@ -95,21 +97,21 @@ void scheduleItem_Action(Window1 &w, App &app)
         app.newPLLProcessing();
         app.doubleClickBool = false;
     }
-    w.Toolbar1->scheduleItem()->setChecked(true);
+    w.toolbar()->scheduleItem()->setChecked(true);
 }
 
 void toolsItem_Action(Window1 &w, App &app)
 {
     w.deployState().passDeployBool = false;
-    w.Toolbar1->openPlaylistItem()->setEnabled(false);
-    w.Toolbar1->addPlaylistItem()->setEnabled(false);
+    w.toolbar()->openPlaylistItem()->setEnabled(false);
+    w.toolbar()->addPlaylistItem()->setEnabled(false);
     w.moveMarker(345);
     w.setMoviePlayerControllerStyle(0);
     w.stopmovie();
     w.setMainPage(MainPage::Tools);
     if (w.shellHooks().discoverIP)
         w.shellHooks().discoverIP();
-    if (QPushButton *netFolderBtn = w.netFolderBtn) {
+    if (QPushButton *netFolderBtn = w.datalogPage() ? w.datalogPage()->netFolderBtn : nullptr) {
         const bool connected = w.shellHooks().mySocketIsConnected && w.shellHooks().mySocketIsConnected();
         netFolderBtn->setText(connected && !w.transferState().ftpModeBool
                 ? QStringLiteral("Open From Player")
@@ -119,22 +121,22 @@ void toolsItem_Action(Window1 &w, App &app)
         if (box && (box->kiprabol || box->lurnabol))
             netFolderBtn->setVisible(false);
     }
-    w.totalSizeText->hide();
-    w.Toolbar1->toolsItem()->setChecked(true);
+    w.totalSizeLabel()->hide();
+    w.toolbar()->toolsItem()->setChecked(true);
 }
 
 void deployItem_Action(Window1 &w)
 {
-    w.Toolbar1->deployItem()->setChecked(true);
+    w.toolbar()->deployItem()->setChecked(true);
     if (!w.deployState().passDeployBool) {
         if (w.shellHooks().deployProcessing)
             w.shellHooks().deployProcessing();
         if (auto *wheel = w.findChild<QWidget *>(QStringLiteral("ProgressWheel2")))
             wheel->hide();
     }
-    QPushButton *showFLButton = w.showFLButton;
-    if (w.deployFileListbox->rowCount() == 0) {
-        w.deployFileListbox->setHeading(DeployListColumn::Name, QStringLiteral("File Name"));
+    QPushButton *showFLButton = w.deployPage() ? w.deployPage()->showFLButton : nullptr;
+    if (w.deployFileListbox()->rowCount() == 0) {
+        w.deployFileListbox()->setHeading(DeployListColumn::Name, QStringLiteral("File Name"));
         if (showFLButton)
             showFLButton->setEnabled(false);
     } else if (showFLButton) {
@@ -172,8 +174,8 @@ void Window1::Toolbar1_Action(QAction *item)
 
 void Window1::PagePanel1_Change()
 {
-    ListBox *list = MainPage() == MainPage::PlayerFiles ? localPortListbox
-        : MainPage() == MainPage::Deploy                ? deployFileListbox
+    ListBox *list = MainPage() == MainPage::PlayerFiles ? m_localPortListbox
+        : MainPage() == MainPage::Deploy                ? m_deployFileListbox
                                                         : nullptr;
     if (list)
         showTotalSize(list);

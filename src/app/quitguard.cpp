@@ -49,7 +49,7 @@ bool Window1::askToSaveBeforeClosing()
     if (playlistUnsaved) {
         showQuestionPage(*this, 212, MainPage::Playlist, Toolbar1->editPlaylistItem(), app.pllHeader);
         if (!app.askToSavePlaylist(
-                    1, false, closingQuestion(storePlaylistListbox->cell(0, PlaylistRowColumn::Name)))
+                    1, false, closingQuestion(m_storePlaylistListbox->cell(0, PlaylistRowColumn::Name)))
                  .mayGoOn())
             return false; // cancelled, or the save did not complete
     }

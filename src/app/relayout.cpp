@@ -8,6 +8,9 @@
 // through the window's pointers); a control whose page does not exist yet is passed over.
 
 #include "app/window1.h"
+#include "datalog/datalogpage.h"
+#include "network/devicetools.h"
+#include "playerfiles/playerfilespage.h"
 #include "playerfiles/remotefilelist.h"
 #include "ui/listbox.h"
 
@@ -46,11 +49,11 @@ constexpr CentredControl kCentredControls[] = {
     { "virizuGroupBox", Panel::TabPanel2, -161 },
 };
 
-// The remote tab's groups, reached through the window's typed pointers.
-constexpr QGroupBox *Window1::*kCentredRemoteGroups[] = {
-    &Window1::setupGroupBox,
-    &Window1::controlGroupBox,
-    &Window1::advancedGroupBox,
+// The remote tab's groups, reached through the device tools' typed pointers.
+constexpr QGroupBox *DeviceTools::*kCentredRemoteGroups[] = {
+    &DeviceTools::setupGroupBox,
+    &DeviceTools::controlGroupBox,
+    &DeviceTools::advancedGroupBox,
 };
 
 } // namespace
@@ -66,10 +69,14 @@ void Window1::putSplitterOnFileList()
 {
     // The splitter sits on the remote file list's bottom edge, the upload list one pixel
     // below the splitter (controls of the player-file page).
+    if (!m_playerFilesPage)
+        return;
+    RemoteFileList *FileList = m_playerFilesPage->FileList;
+    QWidget *horizSplit = m_playerFilesPage->horizSplit;
     if (FileList && horizSplit && horizSplit->parentWidget() == FileList->parentWidget()) {
         horizSplit->move(horizSplit->x(), FileList->y() + FileList->height());
-        if (localPortListbox->parentWidget() == horizSplit->parentWidget())
-            localPortListbox->move(localPortListbox->x(), horizSplit->y() + horizSplit->height() + 1);
+        if (m_localPortListbox->parentWidget() == horizSplit->parentWidget())
+            m_localPortListbox->move(m_localPortListbox->x(), horizSplit->y() + horizSplit->height() + 1);
     }
 }
 
@@ -88,18 +95,20 @@ void Window1::allResizing()
         const QWidget *panel = panelKind == Panel::PagePanel1 ? static_cast<QWidget *>(PagePanel1)
                                                               : static_cast<QWidget *>(TabPanel2);
         const int left = int(panel->width() / 2.0 + offset);
-        const int parentLeft = control->parentWidget()->mapTo(frame, QPoint(0, 0)).x();
+        const int parentLeft = control->parentWidget()->mapTo(m_frame, QPoint(0, 0)).x();
         control->move(left - parentLeft, control->y());
     };
     for (const CentredControl &c : kCentredControls)
         centre(findChild<QWidget *>(QString::fromLatin1(c.name)), c.panel, c.offset);
-    for (QGroupBox *Window1::*group : kCentredRemoteGroups)
-        centre(this->*group, Panel::TabPanel2, -233.5);
+    if (m_deviceTools) {
+        for (QGroupBox *DeviceTools::*group : kCentredRemoteGroups)
+            centre(m_deviceTools->*group, Panel::TabPanel2, -233.5);
+    }
 
     // The chart picture: a new blank picture of the chart canvas's size, drawn into when
     // the canvas next paints.
-    if (chartCanvas) {
-        m_datalog.picBuffer = QImage(chartCanvas->size(), DatalogState::kPicBufferFormat);
+    if (m_datalogPage && m_datalogPage->chartCanvas) {
+        m_datalog.picBuffer = QImage(m_datalogPage->chartCanvas->size(), DatalogState::kPicBufferFormat);
         m_datalog.picBuffer.fill(Qt::transparent);
     }
 }

@@ -2,13 +2,13 @@
 
 // What the shell's rules (toolbar and page switching, quit guard, error sheet) call in
 // subsystems whose pages come later. Each subsystem sets its entries when it builds its
-// page (Window1::shellHooks()); an entry left empty does nothing, as its subsystem is not
-// there yet. The controls of the player-file page that the shell touches (FileList,
-// playerPortStaticText, UploadButton, horizSplit), the Datalog Reader tab's chartCanvas,
-// netFolderBtn and openingStaticText, the Deploy page's showFLButton and the remote tab's
-// controls are typed pointers of Window1, set by their pages. A few others are still found
-// by their object names (ProgressWheel2 and the centred controls of the relayout), so each
-// page must name them so.
+// page (Shell::shellHooks()); an entry left empty does nothing, as its subsystem is not
+// there yet. The controls of later pages that the shell touches are reached through their
+// pages (the player-file page's FileList, playerPortStaticText, UploadButton, horizSplit;
+// the Datalog Reader tab's chartCanvas, netFolderBtn and openingStaticText; the Deploy
+// page's showFLButton; the remote tab's groups). A few others are still found by their
+// object names (ProgressWheel2 and the centred controls of the relayout), so each page must
+// name them so.
 
 #include <functional>
 

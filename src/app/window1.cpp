@@ -5,6 +5,7 @@
 #include "app/choosebox.h"
 #include "app/menubar1.h"
 #include "app/startupprofile.h"
+#include "bundle/bundlerun.h"
 #include "controls/controlcodes.h"
 #include "controls/controlwidgets.h"
 #include "core/folders.h"
@@ -14,6 +15,7 @@
 #include "deploy/deploypage.h"
 #include "media/mediapage.h"
 #include "network/devicetools.h"
+#include "playerfiles/ftpcontroller.h"
 #include "playerfiles/playerfilespage.h"
 #include "playlist/playlistpage.h"
 #include "project/options.h"
@@ -88,22 +90,22 @@ Window1::Window1(App *app, QWidget *parent, Building building)
     setObjectName(QStringLiteral("Window1"));
     setWindowTitle(QStringLiteral(" "));
 
-    frame = new QWidget(this);
-    frame->setObjectName(QStringLiteral("frame"));
-    frame->setAutoFillBackground(true);
-    QPalette palette = frame->palette();
+    m_frame = new QWidget(this);
+    m_frame->setObjectName(QStringLiteral("frame"));
+    m_frame->setAutoFillBackground(true);
+    QPalette palette = m_frame->palette();
     palette.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
-    frame->setPalette(palette);
-    frame->setMinimumSize(kDesignSize);
-    frame->setMaximumSize(32000, 21333);
-    setCentralWidget(frame);
+    m_frame->setPalette(palette);
+    m_frame->setMinimumSize(kDesignSize);
+    m_frame->setMaximumSize(32000, 21333);
+    setCentralWidget(m_frame);
 
     Toolbar1 = new marlow2::Toolbar1(this);
     addToolBar(Qt::TopToolBarArea, Toolbar1);
     connect(Toolbar1, &QToolBar::actionTriggered, this, &Window1::Toolbar1_Action);
     setMenuBar(app->menuBar1());
 
-    Anchors *anchors = Anchors::attach(frame, kDesignSize);
+    Anchors *anchors = Anchors::attach(m_frame, kDesignSize);
     connect(anchors, &Anchors::resizing, this, &Window1::Event_Resizing);
     connect(anchors, &Anchors::resized, this, &Window1::Event_Resized);
 
@@ -111,16 +113,22 @@ Window1::Window1(App *app, QWidget *parent, Building building)
     buildFrame();
     buildPages();
     buildSharedLists();
-    createFtpConnection();
-    startupprofile::mark("main window: frame and page groups");
+    // The events pages follow, through the shell.
+    connect(this, &Window1::resizing, &m_events, &ShellEvents::resizing);
+    connect(this, &Window1::resized, &m_events, &ShellEvents::resized);
+    connect(this, &Window1::visibilityChanged, &m_events, &ShellEvents::visibilityChanged);
+    connect(this, &Window1::moviePlayerControllerStyleChanged, &m_events,
+        &ShellEvents::moviePlayerControllerStyleChanged);
+    connect(PagePanel1, &PagePanel::currentChanged, &m_events, &ShellEvents::mainPageChanged);
+    connect(TabPanel2, &TabPanel::currentChanged, &m_events, &ShellEvents::toolsTabChanged);
+    m_ftp = new FtpController(*this, m_transfers, [this] { return bundleRunning(); });
+    startupprofile::mark("main window: m_frame and page groups");
     createPages();
     if (building == Building::Whole)
         createHiddenPages();
 
     connect(PagePanel1, &PagePanel::currentChanged, this, &Window1::PagePanel1_Change);
     connect(TabPanel2, &TabPanel::currentChanged, this, &Window1::TabPanel2_Change);
-    Tmttimeout.setInterval(1000);
-    Tmttimeout.setSingleShot(false);
 
     resize(minimumSizeHint().expandedTo(QSize(kDesignSize.width(), 0)));
     startupprofile::mark("main window: size");
@@ -135,8 +143,8 @@ bool Window1::deployBusy() const
 
 void Window1::buildFrame()
 {
-    Anchors *a = Anchors::of(frame);
-    PagePanel1 = new PagePanel(5, QRect(6, 8, 889, 568), frame);
+    Anchors *a = Anchors::of(m_frame);
+    PagePanel1 = new PagePanel(5, QRect(6, 8, 889, 568), m_frame);
     PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
     a->place(PagePanel1, QRect(6, 8, 889, 568), LockAll);
 
@@ -211,49 +219,49 @@ void Window1::buildPages()
 void Window1::buildSharedLists()
 {
     // The track list: its page places and configures it.
-    trackListbox = new ListBox(10, trackGroupBox);
-    trackListbox->setObjectName(QStringLiteral("trackListbox"));
-    trackListbox->hide();
+    m_trackListbox = new ListBox(10, trackGroupBox);
+    m_trackListbox->setObjectName(QStringLiteral("trackListbox"));
+    m_trackListbox->hide();
 
     // The playlist row: a one-row strip showing the playlist's name.
-    storePlaylistListbox = new ListBox(6);
-    storePlaylistListbox->setObjectName(QStringLiteral("storePlaylistListbox"));
-    storePlaylistListbox->setColumnWidths(QStringLiteral("100%"));
-    storePlaylistListbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    storePlaylistListbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    storePlaylistListbox->setEnabled(false);
-    Anchors::of(page(MainPage::Playlist))->place(storePlaylistListbox, QRect(433, 268, 143, 20));
+    m_storePlaylistListbox = new ListBox(6);
+    m_storePlaylistListbox->setObjectName(QStringLiteral("storePlaylistListbox"));
+    m_storePlaylistListbox->setColumnWidths(QStringLiteral("100%"));
+    m_storePlaylistListbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_storePlaylistListbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_storePlaylistListbox->setEnabled(false);
+    Anchors::of(page(MainPage::Playlist))->place(m_storePlaylistListbox, QRect(433, 268, 143, 20));
 
     // The schedule's task list, on the page itself, over the schedule editor's frame.
-    schListbox = new ListBox(6);
-    schListbox->setObjectName(QStringLiteral("schListbox"));
-    schListbox->setHasHeading(true);
-    schListbox->setHeadings(
+    m_schListbox = new ListBox(6);
+    m_schListbox->setObjectName(QStringLiteral("schListbox"));
+    m_schListbox->setHasHeading(true);
+    m_schListbox->setHeadings(
         { QStringLiteral("Task"), QStringLiteral("Playlist Mode"), QStringLiteral("Start Date"),
             QStringLiteral("Start Time"), QStringLiteral("Action"), QStringLiteral("RealDate") });
-    schListbox->setColumnWidths(QStringLiteral("8%,17%,35%,15%,25%"));
-    schListbox->header()->setSectionResizeMode(QHeaderView::Fixed);
+    m_schListbox->setColumnWidths(QStringLiteral("8%,17%,35%,15%,25%"));
+    m_schListbox->header()->setSectionResizeMode(QHeaderView::Fixed);
     Anchors::of(page(MainPage::Schedule))
-        ->place(schListbox, QRect(106, 259, 597, 309), LockLeft | LockTop | LockBottom);
+        ->place(m_schListbox, QRect(106, 259, 597, 309), LockLeft | LockTop | LockBottom);
     GroupBox14 = groupBox(Anchors::of(page(MainPage::Schedule)), "GroupBox14", QString(),
         QRect(709, 259, 86, 310), LockLeft | LockTop | LockBottom);
 
     // The command keys: a hidden list on the USB Update tab; eight keys at first.
-    bcCodeStoreListbox = new ListBox(2, toolsTab(ToolsTab::UsbUpdate));
-    bcCodeStoreListbox->setObjectName(QStringLiteral("bcCodeStoreListbox"));
-    bcCodeStoreListbox->hide();
+    m_bcCodeStoreListbox = new ListBox(2, toolsTab(ToolsTab::UsbUpdate));
+    m_bcCodeStoreListbox->setObjectName(QStringLiteral("bcCodeStoreListbox"));
+    m_bcCodeStoreListbox->hide();
     for (int i = 1; i <= 8; ++i)
-        bcCodeStoreListbox->addRow({ QStringLiteral("000%1").arg(i), QString::number(i) });
+        m_bcCodeStoreListbox->addRow({ QStringLiteral("000%1").arg(i), QString::number(i) });
 
-    deployFileListbox = new ListBox(5, GroupBox17);
-    deployFileListbox->setObjectName(QStringLiteral("deployFileListbox"));
-    deployFileListbox->setHeadings({ QStringLiteral("File Name "), QStringLiteral("Size"),
+    m_deployFileListbox = new ListBox(5, GroupBox17);
+    m_deployFileListbox->setObjectName(QStringLiteral("deployFileListbox"));
+    m_deployFileListbox->setHeadings({ QStringLiteral("File Name "), QStringLiteral("Size"),
         QStringLiteral("Date Modified"), QStringLiteral("Path"), QStringLiteral("Length") });
-    deployFileListbox->hide();
+    m_deployFileListbox->hide();
 
-    localPortListbox = new ListBox(5, GroupBox12);
-    localPortListbox->setObjectName(QStringLiteral("localPortListbox"));
-    localPortListbox->hide();
+    m_localPortListbox = new ListBox(5, GroupBox12);
+    m_localPortListbox->setObjectName(QStringLiteral("localPortListbox"));
+    m_localPortListbox->hide();
 }
 
 void Window1::createPages()
@@ -262,7 +270,7 @@ void Window1::createPages()
     // the player-file page come next (createHiddenPages), with the window or just after its
     // first paint; the Schedule page and the Tools tabs are built when first needed
     // (buildPage).
-    m_mediaPage = new MediaPage(this, m_media, m_project);
+    m_mediaPage = new MediaPage(*this, m_media, m_project);
     startupprofile::mark("page: media");
     m_playlistPage = new PlaylistPage(this, m_app, m_playlist, m_deploy, m_bundle);
     startupprofile::mark("page: playlist");
@@ -274,7 +282,7 @@ void Window1::createPages()
 void Window1::createHiddenPages()
 {
     m_hiddenPagesBuilt = true;
-    m_deployPage = new DeployPage(this, m_app, m_deploy, m_transfers);
+    m_deployPage = new DeployPage(this, m_app, m_deploy, m_bundle, m_transfers);
     startupprofile::mark("page: deploy");
     m_playerFilesPage = new PlayerFilesPage(this, m_transfers, m_network);
     startupprofile::mark("page: player files");
@@ -346,8 +354,8 @@ void Window1::buildToolsTabs()
     });
     startupprofile::mark("page: Tools tabs (built late)");
     // The chooser's label of the remote tab, for a series chosen before the tab existed.
-    if (playerLabel && m_series != PlayerSeries::None)
-        playerLabel->setText(ChooseBox::playerLabelText(m_series));
+    if (m_series != PlayerSeries::None)
+        m_deviceTools->playerLabel->setText(ChooseBox::playerLabelText(m_series));
 }
 
 SchedulePage *Window1::schedulePage() const
@@ -392,6 +400,26 @@ VirizuTab *Window1::virizuTab() const
     return m_virizuTab;
 }
 
+QGroupBox *Window1::group(const QString &name) const
+{
+    return m_frame->findChild<QGroupBox *>(name);
+}
+
+void Window1::exportProcessing(const QString &kind)
+{
+    marlow2::exportProcessing({ this, m_app, m_project, m_playlist, m_bundle, m_transfers }, kind);
+}
+
+void Window1::importProcessing(const QString &kind)
+{
+    marlow2::importProcessing({ this, m_app, m_project, m_playlist, m_bundle, m_transfers }, kind);
+}
+
+void Window1::AllListboxListCount()
+{
+    deployPage()->AllListboxListCount();
+}
+
 void Window1::moveMarker(int left)
 {
     Canvas1->move(left, 0);
@@ -401,12 +429,13 @@ void Window1::moveMarker(int left)
 
 void Window1::Event_Open()
 {
-    Tmttimeout.stop();
+    if (m_deviceTools)
+        m_deviceTools->remoteCountdown().stop();
     m_network.pauseBool = false;
     m_network.repeatBool = false;
     m_network.muteBool = false;
     setWindowTitle(m_app->pllHeader + kTitleSuffix);
-    frame->setMinimumWidth(1000);
+    m_frame->setMinimumWidth(1000);
     resize(1000, height()); // no side docks: the window is as wide as its content
     for (size_t i = 0; i < m_openSteps.size(); ++i) {
         const auto step = m_openSteps[i];
@@ -554,7 +583,7 @@ void Window1::openDatFile(const QString &fileName)
 void Window1::applyOptions()
 {
     m_project.contentFolderStr = m_options.contentFolderStr;
-    showCommandKeys(bcCodeStoreListbox, m_options.commandKeys);
+    showCommandKeys(m_bcCodeStoreListbox, m_options.commandKeys);
     m_app->chooseBox()->showAbortBool = m_options.showAbortBool;
     m_optionsApplied = true;
     for (const OptionsRule &rule : m_optionsRules) {
@@ -596,7 +625,7 @@ void Window1::saveDatFile(const QString &fileName, std::function<void()> then)
             m_project.contentFolderStr = m_project.contentFolder;
         Options options = m_options;
         options.contentFolderStr = m_project.contentFolderStr;
-        options.commandKeys = commandKeyRows(bcCodeStoreListbox);
+        options.commandKeys = commandKeyRows(m_bcCodeStoreListbox);
         for (const OptionsRule &rule : m_optionsRules) {
             if (rule.write)
                 rule.write(options);
@@ -646,42 +675,6 @@ void Window1::saveDatFile(const QString &fileName, std::function<void()> then)
             QStringLiteral("The options could not be saved in ") + fileName + QStringLiteral("."), failure,
             Dialogs::Icon::Caution);
     }
-}
-
-void Window1::deleteTempFolder()
-{
-    // Nothing to remove before this program's own folder is made (a press that is making it
-    // now removes what it made once it is no longer wanted).
-    if (!folders::hasInstanceFolder())
-        return;
-    const StagingTurn turn = nextStagingTurn();
-    if (!runOnMediumThread([turn] {
-            turn.waitForBefore();
-            removeTempFolderNow();
-        })) {
-        // No thread for it: the folder goes with the program's own folder at its end.
-    }
-}
-
-void Window1::removeTempFolderNow()
-{
-    // The folder of this program's own (nothing to remove before it is made).
-    if (folders::hasInstanceFolder())
-        folders::removePrivateFolder(folders::tempFolder());
-}
-
-Window1::StagingTurn Window1::nextStagingTurn()
-{
-    struct End
-    {
-        std::promise<void> ended;
-        ~End() { ended.set_value(); }
-    };
-    auto end = std::make_shared<End>();
-    StagingTurn turn;
-    turn.before = std::exchange(m_stagingTurn, end->ended.get_future().share());
-    turn.end = std::move(end);
-    return turn;
 }
 
 void Window1::deleteTempDatalogFolder()

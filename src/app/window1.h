@@ -7,23 +7,24 @@
 // transferState()), which it hands to the pages that use it.
 //
 // Pages (MainPage, the value of PagePanel1): 0 Edit Playlist, 1 Schedule, 2 Tools,
-// 3 player files over FTP, 4 Deploy. The frame builds each page's group boxes (public
-// members named as in the layout); the controls inside a group belong to the subsystem
-// that owns the page. A subsystem's page is a class of its own in its folder, created in
-// Window1::createPages(); its constructor takes the window and the subsystem states it uses
+// 3 player files over FTP, 4 Deploy. The frame builds each page's group boxes (named as in
+// the layout, reached by group()); the controls inside a group belong to the subsystem
+// that owns the page and are that page's members. A subsystem's page is a class of its own
+// in its folder, created in Window1::createPages(); its constructor takes the shell (the
+// window as ui/shell.h names what a page may do to it) and the subsystem states it uses,
 // and fills its groups, placing controls in window coordinates through the group's
 // anchoring:
 //
-//     Anchors::of(w->GroupBox23)->place(todayPushButton, QRect(565, 14, 58, 19));
+//     Anchors::of(w->group(QStringLiteral("GroupBox23")))->place(todayPushButton, QRect(565, 14, 58, 19));
 //
 // and registers its series rule (addSeriesRule), its open step (addOpenStep) and its part
-// of the relayout (connect to resizing()/resized()).
+// of the relayout (the shell's events()).
 //
 // The shared list boxes (trackListbox, storePlaylistListbox, schListbox,
 // bcCodeStoreListbox, deployFileListbox, localPortListbox) exist from the window's
 // creation on, since the shell's rules read them; their owning pages place and configure
-// them. Controls of later pages that the shell's rules touch are pointers (null until
-// their page sets them).
+// them. The window has no public data: what the window's own rules need of a later page
+// they reach through that page, once it is built.
 
 #include "app/pages.h"
 #include "app/shellhooks.h"
@@ -42,7 +43,9 @@
 #include "ui/listbox.h"
 #include "ui/mediumwait.h"
 #include "ui/pagepanel.h"
+#include "ui/shell.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -83,13 +86,7 @@ namespace deploy {
 struct GeneratedSources;
 }
 
-// What follows the document's name in the main window's title.
-inline constexpr QLatin1StringView kTitleSuffix { " - Marlow 2" };
-
-// The player series chosen at start-up.
-enum class PlayerSeries { None, Kipra, Lurna, Nerka, Rokta };
-
-class Window1 : public QMainWindow
+class Window1 : public QMainWindow, public Shell
 {
     Q_OBJECT
 public:
@@ -101,39 +98,17 @@ public:
     explicit Window1(App *app, QWidget *parent = nullptr, Building building = Building::Whole);
     ~Window1() override;
 
-    // ---- frame controls ----
-    QWidget *frame = nullptr; // the content area; window coordinates are its coordinates
-    class Toolbar1 *Toolbar1 = nullptr;
-    PagePanel *PagePanel1 = nullptr;
-    QFrame *Separator1 = nullptr;
-    QFrame *Separator26 = nullptr;
-    QLabel *totalSizeText = nullptr;
-    QFrame *Separator18 = nullptr;
-    QLabel *playerText = nullptr;
-    QLabel *Canvas1 = nullptr; // page marker under the pushed toolbar item (hidden)
-    QTimer Tmttimeout; // remote-control connect countdown (1000 ms, repeating)
-
-    // ---- page structure ----
-    QWidget *page(int mainPage) const { return PagePanel1->page(mainPage); }
+    // ---- the frame ----
+    // The page panel PagePanel1 (MainPage), the Tools page's tab panel TabPanel2 (ToolsTab),
+    // and the bottom bar's labels: the total line and the player line.
+    PagePanel *pagePanel() const { return PagePanel1; }
+    TabPanel *toolsPanel() const { return TabPanel2; }
+    QLabel *totalSizeLabel() const { return totalSizeText; }
+    QLabel *playerTextLabel() const { return playerText; }
+    QWidget *page(int mainPage) const override { return PagePanel1->page(mainPage); }
+    QWidget *toolsTab(int tab) const override { return TabPanel2->page(tab); }
     // The playlist editor of MainPage 0 (track list, playlist commands' page side).
-    PlaylistPage *playlistPage() const { return m_playlistPage; }
-    // MainPage 0, Edit Playlist
-    QGroupBox *GroupBox15 = nullptr; // "Source"
-    QGroupBox *trackGroupBox = nullptr; // "Playlist"
-    QGroupBox *GroupBox1 = nullptr; // "Preview"
-    // MainPage 1, Schedule
-    QGroupBox *GroupBox23 = nullptr; // frame of the schedule editor
-    QGroupBox *GroupBox14 = nullptr; // the column of task buttons
-    // MainPage 2, Tools
-    QGroupBox *GroupBox8 = nullptr;
-    TabPanel *TabPanel2 = nullptr; // ToolsTab 0 USB Update ... 4 ZK Remote
-    QWidget *toolsTab(int tab) const { return TabPanel2->page(tab); }
-    // MainPage 3, player files
-    QGroupBox *GroupBox12 = nullptr;
-    // MainPage 4, Deploy
-    QGroupBox *GroupBox17 = nullptr;
-    QGroupBox *SelectDirvesGroupBox = nullptr;
-    QGroupBox *GroupBox24 = nullptr;
+    PlaylistPage *playlistPage() const override { return m_playlistPage; }
 
     // ---- pages of the subsystems ----
     // The pages that the chooser does not show, the Schedule page (MainPage 1) and the
@@ -144,11 +119,11 @@ public:
     // Building::ShownPageFirst until buildHiddenPages(). A page built late then takes the
     // open steps, the options read at start-up and the chosen series that it registers,
     // and the window's relayout, as if it had been there from the start.
-    SchedulePage *schedulePage() const; // MainPage 1
-    DatalogPage *datalogPage() const; // ToolsTab 2
+    SchedulePage *schedulePage() const override; // MainPage 1
+    DatalogPage *datalogPage() const override; // ToolsTab 2
     // The Schedule page when it is built, else null: for code that only brings the page's
     // controls back to their layout state, which a page not built yet has anyway.
-    SchedulePage *builtSchedulePage() const { return m_schedulePage; }
+    SchedulePage *builtSchedulePage() const override { return m_schedulePage; }
     // Builds the Tools page's five tabs (once).
     void buildToolsTabs();
     // Builds the Deploy page and the player-file page when the window was built without
@@ -156,48 +131,24 @@ public:
     void buildHiddenPages();
     bool toolsTabsBuilt() const { return m_toolsTabsBuilt; }
 
-    // ---- shared list boxes ----
-    ListBox *trackListbox = nullptr; // tracks of the editor's playlist (10 columns)
-    ListBox *storePlaylistListbox = nullptr; // row 0: the editor's playlist
-    ListBox *schListbox = nullptr; // tasks of the schedule project
-    ListBox *bcCodeStoreListbox = nullptr; // command keys: code, action (hidden)
-    ListBox *deployFileListbox = nullptr; // files of a deployment
-    ListBox *localPortListbox = nullptr; // files to upload to a player
-
-    // ---- controls of later pages that the shell touches (null until their page sets them) ----
-    QLabel *playerLabel = nullptr; // "Player: Rokta" on ToolsTab 4
-    // the groups of ToolsTab 4 that the relayout keeps centred
-    QGroupBox *setupGroupBox = nullptr;
-    QGroupBox *controlGroupBox = nullptr;
-    QGroupBox *advancedGroupBox = nullptr;
-    // media browser and preview (MainPage 0)
-    ListBox *placesListBox = nullptr;
-    class VolumeBrowser *VolumeBrowser = nullptr;
-    class MoviePlayer *MoviePlayer1 = nullptr;
-    QCheckBox *autoFilePreviewCheckBox = nullptr;
-    QPushButton *detailPushButton = nullptr;
-    // datalog reader (ToolsTab 2): the chart's canvas, whose picture the relayout renews
-    QWidget *chartCanvas = nullptr;
-    // player files (MainPage 3) and the datalog fetch: re-enabled and hidden by Cancel
-    QPushButton *UploadButton = nullptr;
-    QLabel *openingStaticText = nullptr; // the datalog page's "Opening ..." note
-    // player files (MainPage 3) and the datalog tab: what the FTP handlers and the mode
-    // setters touch (playerfiles/ftpevents.cpp); null until their page sets them
-    RemoteFileList *FileList = nullptr;
-    QLabel *playerPortStaticText = nullptr;
-    QPushButton *netFolderBtn = nullptr;
-    QCheckBox *autoRebootCheckBox = nullptr;
-    QPushButton *loginSetButton = nullptr;
-    QPushButton *rebootOrClearAllButton = nullptr;
-    QLabel *ftpHeadingText = nullptr;
-    QLabel *Canvas4 = nullptr; // the page's header picture
-    // the rest of the player-file page's controls (playerfiles/playerfilespage.h)
-    QWidget *horizSplit = nullptr;
-    QLabel *localPortStaticText = nullptr;
-    QPushButton *removeItemButton = nullptr;
-    // the Deploy page (MainPage 4)
-    QPushButton *showFLButton = nullptr; // shows and hides the deploy list
-    QLineEdit *deployPathTextField = nullptr; // the name of the document deployed
+    // ---- the shell (ui/shell.h) ----
+    QWidget *frame() const override { return m_frame; }
+    ListBox *trackListbox() const override { return m_trackListbox; }
+    ListBox *storePlaylistListbox() const override { return m_storePlaylistListbox; }
+    ListBox *schListbox() const override { return m_schListbox; }
+    ListBox *bcCodeStoreListbox() const override { return m_bcCodeStoreListbox; }
+    ListBox *deployFileListbox() const override { return m_deployFileListbox; }
+    ListBox *localPortListbox() const override { return m_localPortListbox; }
+    marlow2::Toolbar1 *toolbar() const override { return Toolbar1; }
+    void setTitle(const QString &title) override { setWindowTitle(title); }
+    bool shown() const override { return isVisible(); }
+    void setTotalSizeText(const QString &text) override { totalSizeText->setText(text); }
+    void showTotalSizeText(bool shown) override { totalSizeText->setVisible(shown); }
+    QWidget *windowWidget() override { return this; }
+    QWidget *pagesArea() const override { return centralWidget(); }
+    QWidget *menus() const override { return menuWidget(); }
+    ShellEvents *events() override { return &m_events; }
+    QGroupBox *group(const QString &name) const override;
 
     // ---- the state of the subsystems ----
     // Each subsystem's state is a plain struct in its own folder, owned here and handed by
@@ -215,14 +166,14 @@ public:
     TransferState &transferState() { return m_transfers; }
 
     // ---- pages ----
-    int MainPage() const { return PagePanel1->currentIndex(); }
-    void setMainPage(int mainPage)
+    int MainPage() const override { return PagePanel1->currentIndex(); }
+    void setMainPage(int mainPage) override
     {
         buildPage(mainPage);
         PagePanel1->setCurrentIndex(mainPage);
     }
-    int ToolsTab() const { return TabPanel2->currentIndex(); }
-    void setToolsTab(int tab)
+    int ToolsTab() const override { return TabPanel2->currentIndex(); }
+    void setToolsTab(int tab) override
     {
         buildToolsTabs();
         TabPanel2->setCurrentIndex(tab);
@@ -230,7 +181,7 @@ public:
     // Builds the page mainPage when it is one built on first need and not built yet.
     void buildPage(int mainPage);
     // Moves the page marker under a toolbar item (212, 287, 345 or 398).
-    void moveMarker(int left);
+    void moveMarker(int left) override;
 
     // ---- events ----
     void Event_Open();
@@ -247,9 +198,9 @@ public:
     // next logout (the logout did not happen), ask again.
     bool approveSessionEnd(bool allowsInteraction);
     // A document changed: a close approved at a logout asks again.
-    void withdrawCloseApproval() { m_closeApproved = false; }
+    void withdrawCloseApproval() override { m_closeApproved = false; }
     // The parent of a message box or file dialog: the window while it is shown, else none.
-    QWidget *dialogParent() { return isVisible() ? this : nullptr; }
+    QWidget *dialogParent() override { return isVisible() ? this : nullptr; }
     void Event_Close();
     void Event_Resizing();
     void Event_Resized();
@@ -267,10 +218,9 @@ public:
     QString workFolderProblem() const { return m_workFolderProblem; }
     // Applies the chosen series to the controls that depend on it: runs every series rule.
     void Win1Activate();
-    using SeriesRule = std::function<void(PlayerSeries)>;
-    void addSeriesRule(SeriesRule rule) { m_seriesRules.push_back(std::move(rule)); }
+    void addSeriesRule(SeriesRule rule) override { m_seriesRules.push_back(std::move(rule)); }
     // Steps that pages add to the open event (run after the window was widened).
-    void addOpenStep(std::function<void()> step) { m_openSteps.push_back(std::move(step)); }
+    void addOpenStep(std::function<void()> step) override { m_openSteps.push_back(std::move(step)); }
 
     // The options file, read at start-up and written at close. fileName is taken in the
     // program's options folder. A file that exists but cannot be read is reported and
@@ -282,12 +232,12 @@ public:
     // A page whose controls hold settings of the options file registers how to set them
     // from the options read (read) and how to put their values back (write). Settings of
     // controls that do not exist are kept as read, so they survive the run unchanged.
-    void addOptionsRule(std::function<void(const Options &)> read, std::function<void(Options &)> write)
+    void addOptionsRule(std::function<void(const Options &)> read, std::function<void(Options &)> write) override
     {
         m_optionsRules.push_back({ std::move(read), std::move(write) });
     }
     // The settings as read at start-up (or the initial values).
-    const Options &options() const { return m_options; }
+    const Options &options() const override { return m_options; }
     // A password that the secret store delivers after start-up (the keyring answers late):
     // it becomes the start-up value of its setting, and its field takes it only while the
     // field still shows the value it had at start-up. Nothing else changes.
@@ -295,142 +245,61 @@ public:
     bool optionsUnreadable() const { return m_optionsUnreadable; }
 
     // ---- Tools page: the USB Update and VIRIZU Tool tabs (playerconfig/) ----
-    UsbUpdateTab *usbUpdateTab() const;
-    VirizuTab *virizuTab() const;
+    UsbUpdateTab *usbUpdateTab() const override;
+    VirizuTab *virizuTab() const override;
     // The deploy and upload lists as the settings tabs and the schedule page queue and
     // withdraw their INI files: the Deploy page, which sets itself here when the window
     // creates it (null before).
-    IniFileQueue *iniFileQueue() const;
-    void setIniFileQueue(IniFileQueue *queue);
+    IniFileQueue *iniFileQueue() const override;
+    void setIniFileQueue(IniFileQueue *queue) override;
     // The tabs' files taken in for the project's Open (the project's Save writes them on
     // its medium task, through the tabs' DocumentWrite).
     void openUSBupdateFile(const QString &folderPath);
     void openVIRizuFile(const QString &path);
-
-    // Removes the staging folder of uploads and login changes: off the GUI thread (its
-    // medium, the home's, may not answer), in its turn (below).
-    void deleteTempFolder();
+    // Removes the datalog fetch's folder of this program (any thread).
     void deleteTempDatalogFolder();
-    // The work on that staging folder off the GUI thread goes in turns, each once the one
-    // asked for before it has ended, so that a removal and the next upload's staging never
-    // overlap. A turn ends when the last copy of it goes (its work has run, or never will).
-    struct StagingTurn
-    {
-        std::shared_future<void> before; // the turn before it
-        std::shared_ptr<void> end; // this turn's end, at its last copy
-        // The work's thread, before its work: waits until the turn before has ended.
-        void waitForBefore() const
-        {
-            if (before.valid())
-                before.wait();
-        }
-    };
-    StagingTurn nextStagingTurn();
-    // Any thread: the removal itself.
-    static void removeTempFolderNow();
 
     // Toolbar and page changes (their handlers grow with the toolbar's own rules).
     void Toolbar1_Action(QAction *item);
-    void PagePanel1_Change();
+    void PagePanel1_Change() override;
     void TabPanel2_Change();
     // Sums column 4 of list (the upload or the deploy list) into totalSizeDob and shows it
     // in the total line.
-    void showTotalSize(const ListBox *list);
+    void showTotalSize(const ListBox *list) override;
 
     // The media browser and preview of MainPage 0.
-    MediaPage *mediaPage() const { return m_mediaPage; }
+    MediaPage *mediaPage() const override { return m_mediaPage; }
     // Previews the track list's selected current row (the last step of its selection change).
     void filePreview();
     void stopmovie();
-    void setMoviePlayerControllerStyle(int style);
-    int moviePlayerControllerStyle() const { return m_controllerStyle; }
+    void setMoviePlayerControllerStyle(int style) override;
+    int moviePlayerControllerStyle() const override { return m_controllerStyle; }
 
     // The IP Locator and ZK Remote tabs (network/devicetools.h).
-    DeviceTools *deviceTools() const;
+    DeviceTools *deviceTools() const override;
 
     // Control buttons and command codes (controls/controlcodes.h; defined there).
-    ControlCodes *controlCodes() const { return m_controlCodes; }
+    ControlCodes *controlCodes() const override { return m_controlCodes; }
     bool saveBcfFile(const QString &path, QString *error = nullptr);
     bool takeBcfFile(const QString &path, const BcfRead &read);
     DirectTrackCodeStore openProjectBcfFiles(const QStringList &pllPaths);
     bool openBarcodeFile(const QString &folder);
     void sleepDefPushButton_Action();
     // What the shell's rules call in subsystems whose pages come later (shellhooks.h).
-    ShellHooks &shellHooks() { return m_shellHooks; }
+    ShellHooks &shellHooks() override { return m_shellHooks; }
+    // The FTP connection and its events (playerfiles/ftpcontroller.h).
+    FtpController *ftp() const override { return m_ftp; }
     const ShellHooks &shellHooks() const { return m_shellHooks; }
-    // The progress window (playerfiles/progresswin.cpp): ShowProgress creates and shows it
-    // once; CloseProgress hides it and clears it for the next use; dropProgress closes it
-    // for good (after a protocol error). AbortTransfer is the FTP side of its Cancel.
-    void ShowProgress();
-    void CloseProgress();
-    void dropProgress();
-    void AbortTransfer();
     // The Deploy page of MainPage 4 (deploy/deploypage.h).
-    DeployPage *deployPage() const;
+    DeployPage *deployPage() const override;
     // The player-file page of MainPage 3 (playerfiles/playerfilespage.h).
-    PlayerFilesPage *playerFilesPage() const;
-    // ---- the FTP connection and its events (playerfiles/ftpevents.cpp) ----
-    enum PendingFtpOperation {
-        QueueNone = 0,
-        QueueUpload = 1,
-        QueueLoginChange = 2,
-        QueueDelete = 3,
-        QueueDatalog = 4,
-        QueueNewDirectory = 5
-    };
-    // Creates mySocket and wires its events to the handlers below (once, at construction).
-    void createFtpConnection();
-    // Begins a login on mySocket; the outcome arrives as its events. False (after an
-    // error sheet) when the client refused the values.
-    bool Start(const QString &host, int port, const QString &user, const QString &password, bool secure);
-    // Hands queue to mySocket and records pending (QueueUpload ...) as the operation its
-    // completion finishes. False, with QueueID left alone, when the client did not take it
-    // (busy, not connected, empty queue).
-    bool performQueue(const FTPQueue &queue, int pending);
-    // Nothing pending any more: QueueID back to QueueNone, QueueOperation to 0.
-    void endPending();
-    // Lists the folder an upload goes into: "/media/" for a player, else the folder last
-    // listed. The number of the listing, 0 when the connection did not take it.
-    quint64 listUploadFolder();
-    void disconnectFTPButton_Action();
-    void zkRemotePlayerSetting();
-    void viRizuFTPSetting();
-    // The REBOOT scan of the upload list: sets rebootFileBool, answers the REBOOT row or -1.
-    int rebootScan();
-    // Adds the REBOOT row (the INI picture) at the end of the upload list and enables Upload.
-    void addRebootRow();
-    void mySocket_LoggedIn();
-    void mySocket_LoginFailed(const FTPResponse &response);
-    void mySocket_OperationCompleted(const FTPQueue &finished);
-    void mySocket_FileComplete(const QString &remotePath, const QString &localFile, const QByteArray &data,
-        bool customMode, bool isText, bool upload, bool resumed);
-    void mySocket_DirectoryComplete(
-        const QString &remotePath, const QString &localFolder, bool customMode, bool isText, bool upload);
-    void mySocket_TransferProgress(double done, double total, double third);
-    void mySocket_ProgressChange(const QString &task, const QString &detail);
-    void mySocket_TimedOut(const QString &command, const FTPResponse &response);
-    void mySocket_ProtocolError(const FTPResponse &response);
-    void mySocket_TCPError(int code);
-    void mySocket_AbortSuccess();
-    void mySocket_AbortUnanswered();
-    // The datalog tab's end of its download (datalog/).
-    void openDatalogFromNet();
+    PlayerFilesPage *playerFilesPage() const override;
     // The deploy and upload lists' counts and the total size (deploy/); every change of
     // either list ends with it.
-    void AllListboxListCount();
+    void AllListboxListCount() override;
     // Shows an FTP error as a new ErrorWin sheet on this window, at once (the connection's
     // handlers report through ftpReports, which calls this from the event loop).
-    ErrorWin *ShowError(const QString &title, const QString &message, const QStringList &lines = {});
-
-    // ---- the project file (src/project/projectwindow.cpp) ----
-    // The write of the project file at path from sources, in their mode (generatedfiles.h),
-    // to be written off the GUI thread; its second half shows the message when the file could
-    // not be written.
-    DocumentWrite projectFileWrite(const QString &path, const deploy::GeneratedSources &sources);
-    // Takes the project file read (readProjectFolder) into the Schedule page, and the
-    // companion files of its folder; a rejected file shows its message, sets errorPRJBool
-    // and stops.
-    void takeProjectFile(const ProjectFolderRead &read);
+    ErrorWin *ShowError(const QString &title, const QString &message, const QStringList &lines = {}) override;
 
     // ---- export and import (src/bundle) ----
     // kind "PLL": the editor's playlist, "PRJ": the schedule project, as a bundle folder
@@ -444,7 +313,7 @@ public:
     bool deployBusy() const;
     // A deployment into a folder, an export or an import is copying: the commands wait,
     // and every way of closing the window passes the guard's copy question.
-    bool copyRunning() const { return deployBusy() || bundleRunning(); }
+    bool copyRunning() const override { return deployBusy() || bundleRunning(); }
 
 Q_SIGNALS:
     // The enabling rule set the preview's controller style (2 full controller, 0 none).
@@ -494,7 +363,42 @@ private:
         std::function<void(Options &)> write;
     };
 
+    // ---- the frame's controls, named as laid out ----
+    class Toolbar1 *Toolbar1 = nullptr;
+    PagePanel *PagePanel1 = nullptr;
+    QFrame *Separator1 = nullptr;
+    QFrame *Separator26 = nullptr;
+    QLabel *totalSizeText = nullptr;
+    QFrame *Separator18 = nullptr;
+    QLabel *playerText = nullptr;
+    QLabel *Canvas1 = nullptr; // page marker under the pushed toolbar item (hidden)
+    // The group boxes of the pages (group()), each with an Anchors in window coordinates.
+    // MainPage 0, Edit Playlist
+    QGroupBox *GroupBox15 = nullptr; // "Source"
+    QGroupBox *trackGroupBox = nullptr; // "Playlist"
+    QGroupBox *GroupBox1 = nullptr; // "Preview"
+    // MainPage 1, Schedule
+    QGroupBox *GroupBox23 = nullptr; // frame of the schedule editor
+    QGroupBox *GroupBox14 = nullptr; // the column of task buttons
+    // MainPage 2, Tools
+    QGroupBox *GroupBox8 = nullptr;
+    TabPanel *TabPanel2 = nullptr; // ToolsTab 0 USB Update ... 4 ZK Remote
+    // MainPage 3, player files
+    QGroupBox *GroupBox12 = nullptr;
+    // MainPage 4, Deploy
+    QGroupBox *GroupBox17 = nullptr;
+    QGroupBox *SelectDirvesGroupBox = nullptr;
+    QGroupBox *GroupBox24 = nullptr;
+
     App *m_app;
+    ShellEvents m_events;
+    QWidget *m_frame = nullptr; // the content area; window coordinates are its coordinates
+    ListBox *m_trackListbox = nullptr;
+    ListBox *m_storePlaylistListbox = nullptr;
+    ListBox *m_schListbox = nullptr;
+    ListBox *m_bcCodeStoreListbox = nullptr;
+    ListBox *m_deployFileListbox = nullptr;
+    ListBox *m_localPortListbox = nullptr;
     ProjectState m_project;
     PlaylistState m_playlist;
     ScheduleState m_schedule;
@@ -531,12 +435,12 @@ private:
     QString m_workFolderProblem;
     std::optional<OptionsFileBytes> m_startupOptions; // read with the work folder, taken once
     bool m_homeAnswered = true; // false: the start-up's wait for the home was cancelled
-    std::shared_future<void> m_stagingTurn; // the end of the last turn asked for
     IniFileQueue *m_iniFileQueue = nullptr;
     UsbUpdateTab *m_usbUpdateTab = nullptr;
     VirizuTab *m_virizuTab = nullptr;
     DeviceTools *m_deviceTools = nullptr;
     ShellHooks m_shellHooks;
+    FtpController *m_ftp = nullptr;
 };
 
 } // namespace marlow2

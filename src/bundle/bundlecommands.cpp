@@ -2,8 +2,13 @@
 // items (ExportPlaylist, ExportSchedule, ImportPlaylist, ImportSchedule).
 
 #include "app/app.h"
-#include "app/window1.h"
+#include "app/toolbar1.h"
+#include "bundle/bundlerun.h"
+#include "bundle/bundlestate.h"
 #include "playlist/playlistcolumns.h"
+#include "ui/listbox.h"
+#include "app/pages.h"
+#include "ui/shell.h"
 
 namespace marlow2 {
 
@@ -11,51 +16,56 @@ namespace {
 
 // The page of the document to export, with its toolbar item, marker and title; nothing
 // else of the toolbar's page change runs.
-void showDocumentPage(Window1 *w, int page, const QString &title)
+void showDocumentPage(Shell *w, int page, const QString &title)
 {
     w->setMainPage(page);
-    (page == MainPage::Playlist ? w->Toolbar1->editPlaylistItem() : w->Toolbar1->scheduleItem())
+    (page == MainPage::Playlist ? w->toolbar()->editPlaylistItem() : w->toolbar()->scheduleItem())
         ->setChecked(true);
     w->moveMarker(page == MainPage::Playlist ? 212 : 287);
-    w->setWindowTitle(title + kTitleSuffix);
+    w->setTitle(title + kTitleSuffix);
+}
+
+BundleSide sideOf(App &app)
+{
+    return { app.shell(), &app, app.projectState(), app.playlistState(), app.bundleState(), app.transferState() };
 }
 
 } // namespace
 
 void App::_ExportPlaylist_Action()
 {
-    Window1 *w = window1();
-    if (w->bundleRunning())
+    Shell *w = shell();
+    if (bundleState().running())
         return;
     showDocumentPage(w, MainPage::Playlist, pllHeader);
-    if (w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes")) {
+    if (w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes")) {
         if (!askToSavePlaylist(3).saved)
             return;
     }
-    w->exportProcessing(QStringLiteral("PLL"));
+    exportProcessing(sideOf(*this), QStringLiteral("PLL"));
 }
 
 void App::_ExportSchedule_Action()
 {
-    Window1 *w = window1();
-    if (w->bundleRunning())
+    Shell *w = shell();
+    if (bundleState().running())
         return;
     showDocumentPage(w, MainPage::Schedule, prjHeader);
     if (!prjSavedBool) {
         if (!askToSaveProject(3).saved)
             return;
     }
-    w->exportProcessing(QStringLiteral("PRJ"));
+    exportProcessing(sideOf(*this), QStringLiteral("PRJ"));
 }
 
 void App::_ImportPlaylist_Action()
 {
-    window1()->importProcessing(QStringLiteral("PLL"));
+    importProcessing(sideOf(*this), QStringLiteral("PLL"));
 }
 
 void App::_ImportSchedule_Action()
 {
-    window1()->importProcessing(QStringLiteral("PRJ"));
+    importProcessing(sideOf(*this), QStringLiteral("PRJ"));
 }
 
 } // namespace marlow2

@@ -2,12 +2,18 @@
 
 #include "app/app.h"
 #include "app/toolbar1.h"
-#include "app/window1.h"
+#include "bundle/bundlestate.h"
+#include "playerfiles/ftpcontroller.h"
+#include "playerfiles/transferstate.h"
+#include "playlist/playlistpage.h"
+#include "ui/listbox.h"
+#include "ui/shell.h"
 #include "core/visiblename.h"
 #include "core/mediumtask.h"
 #include "deploy/copyengine.h"
 #include "playerfiles/progresswin.h"
 #include "ui/dialogs.h"
+#include "playerfiles/ftpcontroller.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,21 +28,61 @@ namespace {
 // as during a deployment (a window-modal sheet would have the window system's close request
 // dropped without a word). Instead the main window's pages and toolbar take no input while
 // the copy runs; its menus run nothing but the About box meanwhile (App::runCommand).
-void holdMainWindow(Window1 *w, bool hold)
+void holdMainWindow(Shell *w, bool hold)
 {
-    if (QWidget *pages = w->centralWidget())
+    if (QWidget *pages = w->pagesArea())
         pages->setEnabled(!hold);
-    if (w->Toolbar1)
-        w->Toolbar1->setEnabled(!hold);
+    if (w->toolbar())
+        w->toolbar()->setEnabled(!hold);
 }
 
 } // namespace
 
+QWidget *BundleSide::dialogParent() const
+{
+    return shell->dialogParent();
+}
+
+Toolbar1 *BundleSide::toolbar() const
+{
+    return shell->toolbar();
+}
+
+FtpController *BundleSide::ftp() const
+{
+    return shell->ftp();
+}
+
+PlaylistPage *BundleSide::playlistPage() const
+{
+    return shell->playlistPage();
+}
+
+ControlCodes *BundleSide::controlCodes() const
+{
+    return shell->controlCodes();
+}
+
+ListBox *BundleSide::storePlaylistListbox() const
+{
+    return shell->storePlaylistListbox();
+}
+
+void BundleSide::setMainPage(int mainPage) const
+{
+    shell->setMainPage(mainPage);
+}
+
+void BundleSide::moveMarker(int left) const
+{
+    shell->moveMarker(left);
+}
+
 BundleRun::~BundleRun() = default;
 
-BundleRun::BundleRun(Window1 *w, bool exporting)
-    : QObject(w)
-    , m_w(w)
+BundleRun::BundleRun(const BundleSide &side, bool exporting)
+    : QObject(side.shell->windowWidget())
+    , m_side(side)
     , m_engine(new CopyEngine(this))
 {
     setObjectName(QStringLiteral("bundleRun"));
@@ -64,29 +110,45 @@ BundleRun::BundleRun(Window1 *w, bool exporting)
     connect(m_engine, &CopyEngine::finished, this, &BundleRun::copyFinished, Qt::QueuedConnection);
 }
 
-BundleRun *BundleRun::of(Window1 *w)
+BundleRun *BundleRun::of(Shell *w)
 {
-    return w ? w->findChild<BundleRun *>(QStringLiteral("bundleRun"), Qt::FindDirectChildrenOnly) : nullptr;
+    return w ? w->windowWidget()->findChild<BundleRun *>(QStringLiteral("bundleRun"), Qt::FindDirectChildrenOnly)
+             : nullptr;
 }
 
-void BundleRun::resetWindow(Window1 *w)
+void BundleRun::resetWindow(const BundleSide &side)
 {
-    holdMainWindow(w, false);
-    w->CloseProgress();
-    w->bundleState().exportBool = false;
-    w->bundleState().importBool = false;
-    w->deployState().cancelCopy = false;
+    holdMainWindow(side.shell, false);
+    side.ftp()->CloseProgress();
+    if (side.transfers.myProgress)
+        side.transfers.myProgress->setCopyCancel({});
+    side.bundle.exportBool = false;
+    side.bundle.importBool = false;
+    side.bundle.cancelCopy = false;
+}
+
+void BundleRun::showProgress()
+{
+    m_side.ftp()->ShowProgress();
+    // Cancel in the progress window sets cancelCopy (an export or import is running); once
+    // the copy has begun, the copy engine then stops within the file it copies and leaves
+    // no part of it behind.
+    if (ProgressWin *progress = m_side.transfers.myProgress) {
+        progress->setCopyCancel([this] {
+            m_side.bundle.cancelCopy = true;
+            if (m_started)
+                cancel();
+        });
+    }
 }
 
 void BundleRun::update(int number, const QString &name)
 {
-    if (!m_w)
-        return;
     const QString prefix
         = summary.exporting ? QStringLiteral("Export File... ") : QStringLiteral("Import File... ");
-    m_w->ShowProgress();
-    if (m_w->transferState().myProgress && !m_w->deployState().cancelCopy)
-        m_w->transferState().myProgress->Update(
+    showProgress();
+    if (m_side.transfers.myProgress && !m_side.bundle.cancelCopy)
+        m_side.transfers.myProgress->Update(
             bundle::taskText(prefix, number, m_total), bundle::copyingText(name));
 }
 
@@ -95,8 +157,8 @@ void BundleRun::showLatest()
     if (m_latestRow < 0 || !m_engine->isRunning())
         return;
     update(m_first + m_latestRow, m_rows.at(m_latestRow).name);
-    if (m_w && m_w->transferState().myProgress && !m_w->deployState().cancelCopy && m_allTotal > 0)
-        m_w->transferState().myProgress->Transfer(double(m_done), double(m_allTotal));
+    if (m_side.transfers.myProgress && !m_side.bundle.cancelCopy && m_allTotal > 0)
+        m_side.transfers.myProgress->Transfer(double(m_done), double(m_allTotal));
 }
 
 void BundleRun::start(
@@ -121,16 +183,9 @@ void BundleRun::start(
         jobs.append({ row.source, row.destination, false,
             row.kind == bundle::RowKind::Media ? EmptyFiles::Refused : EmptyFiles::Sent, within });
     }
-    holdMainWindow(m_w, true);
-    m_w->ShowProgress();
-    // Cancel in the progress window sets cancelCopy (an export or import is running); the
-    // copy engine then stops within the file it copies and leaves no part of it behind.
-    if (m_w->transferState().myProgress) {
-        connect(m_w->transferState().myProgress->AbortButton, &QPushButton::clicked, this, [this] {
-            if (m_w && m_w->deployState().cancelCopy)
-                cancel();
-        });
-    }
+    holdMainWindow(m_side.shell, true);
+    m_started = true;
+    showProgress();
     if (App *app = App::instance())
         app->Event_EnableMenuItems();
     m_engine->setWrittenThisRun(written);
@@ -140,10 +195,10 @@ void BundleRun::start(
 void BundleRun::stop(const QString &reason)
 {
     summary.stopReason = reason;
-    if (m_w && m_w->transferState().myProgress && m_w->transferState().myProgress->AbortButton->isEnabled())
-        m_w->transferState().myProgress->AbortButton->click();
-    else if (m_w)
-        m_w->deployState().cancelCopy = true;
+    if (m_side.transfers.myProgress && m_side.transfers.myProgress->AbortButton->isEnabled())
+        m_side.transfers.myProgress->AbortButton->click();
+    else
+        m_side.bundle.cancelCopy = true;
     cancel();
 }
 
@@ -175,7 +230,7 @@ void BundleRun::copyFinished(bool cancelled)
         else
             summary.notCopied << name + QStringLiteral(": ") + result.error;
     }
-    cancelled = cancelled || (m_w && m_w->deployState().cancelCopy);
+    cancelled = cancelled || m_side.bundle.cancelCopy;
     if (cancelled || m_generated.isEmpty()) {
         for (const Generated &file : std::as_const(m_generated))
             summary.notCopied << file.name + QStringLiteral(": not written");
@@ -238,13 +293,11 @@ void BundleRun::finish(bool cancelled)
 {
     summary.cancelled = cancelled;
 
-    Window1 *w = m_w;
-    if (w)
-        resetWindow(w);
+    resetWindow(m_side);
     if (App *app = App::instance())
         app->Event_EnableMenuItems();
     setObjectName(QString()); // a new run may start from the summary on
-    if (w) {
+    {
         // The files not written go to the box as a list: it names what fits and holds the rest.
         Dialogs::MessageRequest request;
         request.text = bundle::summaryText(summary);
@@ -256,7 +309,7 @@ void BundleRun::finish(bool cancelled)
             request.lists << Dialogs::NameList { QString(), summary.notes };
         request.icon = summary.notCopied.isEmpty() && summary.leftBehind.isEmpty() ? Dialogs::Icon::Information
                                                                                    : Dialogs::Icon::Caution;
-        Dialogs::instance().showMessage(w->dialogParent(), request);
+        Dialogs::instance().showMessage(m_side.dialogParent(), request);
     }
     Q_EMIT done(cancelled);
     deleteLater();

@@ -19,8 +19,50 @@
 
 namespace marlow2 {
 
+class App;
 class CopyEngine;
-class Window1;
+class ListBox;
+class FtpController;
+class PlaylistPage;
+class ControlCodes;
+class Shell;
+class Toolbar1;
+struct BundleState;
+struct PlaylistState;
+struct ProjectState;
+struct TransferState;
+
+// What an export or an import works on: the shell, through which it shows its pages and
+// boxes, and the states of the documents it copies (the export and import commands make it
+// from the application object's).
+struct BundleSide
+{
+    Shell *shell;
+    App *app;
+    ProjectState &project;
+    PlaylistState &playlist;
+    BundleState &bundle;
+    TransferState &transfers;
+
+    ProjectState &projectState() const { return project; }
+    PlaylistState &playlistState() const { return playlist; }
+    BundleState &bundleState() const { return bundle; }
+    TransferState &transferState() const { return transfers; }
+    QWidget *dialogParent() const;
+    Toolbar1 *toolbar() const;
+    FtpController *ftp() const;
+    PlaylistPage *playlistPage() const;
+    ControlCodes *controlCodes() const;
+    ListBox *storePlaylistListbox() const;
+    void setMainPage(int mainPage) const;
+    void moveMarker(int left) const;
+};
+
+// The export ("PLL": the editor's playlist, "PRJ": the schedule project) as a bundle folder,
+// and the import of such a bundle into the document folders. Both copy on a worker thread and
+// return once the copy has started; exportBool or importBool stays true until it has ended.
+void exportProcessing(const BundleSide &side, const QString &kind);
+void importProcessing(const BundleSide &side, const QString &kind);
 
 class BundleRun : public QObject
 {
@@ -33,7 +75,7 @@ public:
         std::function<bool(QString *error)> write; // false with the reason in error
     };
 
-    BundleRun(Window1 *w, bool exporting);
+    BundleRun(const BundleSide &side, bool exporting);
     ~BundleRun() override;
 
     // What was written before the copy and what was refused; start adds to it.
@@ -58,11 +100,14 @@ public:
     int firstNumber() const { return m_first; }
     int total() const { return m_total; }
 
-    // The run of window w, if one is going on.
-    static BundleRun *of(Window1 *w);
-    // Closes the progress window, clears the export and import flags of w and gives its
+    // Shows the progress window, whose Cancel stops this run from then on.
+    void showProgress();
+
+    // The run of the shell's window, if one is going on.
+    static BundleRun *of(Shell *w);
+    // Closes the progress window, clears the export and import flags and gives the window's
     // pages and toolbar back: the end of every export or import, whether its copy ran or not.
-    static void resetWindow(Window1 *w);
+    static void resetWindow(const BundleSide &side);
 
 Q_SIGNALS:
     void done(bool cancelled);
@@ -77,7 +122,8 @@ private:
     void update(int number, const QString &name);
     void showLatest();
 
-    QPointer<Window1> m_w;
+    BundleSide m_side;
+    bool m_started = false; // the copy has begun: Cancel stops the engine
     CopyEngine *m_engine = nullptr;
     QList<bundle::BundleRow> m_rows;
     QList<int> m_jobRows; // copy job -> row

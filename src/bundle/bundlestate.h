@@ -1,7 +1,7 @@
 #pragma once
 
-// BundleState: the export and import under way, owned by the main window
-// (Window1::bundleState()) and handed to the pages that use it.
+// BundleState: the export and import under way, owned by the main window and handed to the
+// pages and commands that use it.
 
 #include <QString>
 
@@ -13,6 +13,11 @@ struct BundleState
     bool exportBool = false, importBool = false;
     // The file exported to or imported from, as chosen.
     QString fdnew;
+    // The progress window's Cancel was pressed during the export or import: the copy stops
+    // within the file it copies, and the files not written are named.
+    bool cancelCopy = false;
+
+    bool running() const { return exportBool || importBool; }
 };
 
 } // namespace marlow2

@@ -1,4 +1,4 @@
-// The main window's export and import: the dialogs and name rules, what is written before
+// The export and import (exportProcessing, importProcessing): the dialogs and name rules, what is written before
 // the copy (the playlist or project file, the playlists and their .bcf files), and the
 // copy list handed to a BundleRun.
 
@@ -6,9 +6,9 @@
 #include "app/choosebox.h"
 #include "app/chosenseries.h"
 #include "app/filetypes.h"
-#include "app/window1.h"
 #include "bundle/bundleplan.h"
 #include "bundle/bundlerun.h"
+#include "bundle/bundlestate.h"
 #include "controls/barcodeini.h"
 #include "controls/bcffile.h"
 #include "controls/controlcodes.h"
@@ -28,6 +28,11 @@
 #include "ui/dialogs.h"
 #include "ui/listbox.h"
 #include "ui/mediumwait.h"
+#include "app/pages.h"
+#include "app/toolbar1.h"
+#include "ui/shell.h"
+#include "playerfiles/ftpcontroller.h"
+#include "playerfiles/transferstate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,7 +76,7 @@ QString linkInPlaceOfBundle(const bundle::BundleLocation &location, bool folderC
 // refused name or a folder that cannot be made. fdnew is the chosen file. A bundle is
 // written as Save As writes a project (projectSaveAsTarget, with the bundle's suffix): a
 // typed name of a bundle's folder names that bundle, and no bundle goes inside another.
-std::optional<bundle::BundleLocation> chooseExportBundle(Window1 *w, const QString &title,
+std::optional<bundle::BundleLocation> chooseExportBundle(const BundleSide *w, const QString &title,
     const QString &suggestedName, const FileType &type, QStringView suffix, QString *chosenFolder)
 {
     Dialogs::FileRequest request;
@@ -148,20 +153,20 @@ QString contentFolderOf(const ProjectState &project)
 }
 
 // Shows a page the way the export and import commands do: page, pushed item, marker.
-void showPage(Window1 *w, int page)
+void showPage(const BundleSide *w, int page)
 {
     if (page == MainPage::Playlist) {
-        w->Toolbar1->openPlaylistItem()->setEnabled(true);
-        w->Toolbar1->addPlaylistItem()->setEnabled(false);
+        w->toolbar()->openPlaylistItem()->setEnabled(true);
+        w->toolbar()->addPlaylistItem()->setEnabled(false);
         w->moveMarker(212);
         w->setMainPage(MainPage::Playlist);
-        w->Toolbar1->editPlaylistItem()->setChecked(true);
+        w->toolbar()->editPlaylistItem()->setChecked(true);
     } else {
-        w->Toolbar1->openPlaylistItem()->setEnabled(false);
-        w->Toolbar1->addPlaylistItem()->setEnabled(true);
+        w->toolbar()->openPlaylistItem()->setEnabled(false);
+        w->toolbar()->addPlaylistItem()->setEnabled(true);
         w->moveMarker(287);
         w->setMainPage(MainPage::Schedule);
-        w->Toolbar1->scheduleItem()->setChecked(true);
+        w->toolbar()->scheduleItem()->setChecked(true);
     }
 }
 
@@ -192,23 +197,23 @@ void makeRowFolders(const QList<BundleRow> &rows)
 
 // The playlist file that an export or import writes first could not be written: nothing
 // more is done.
-void showPlaylistWriteFailure(Window1 *w, const QString &path, const QString &reason)
+void showPlaylistWriteFailure(const BundleSide *w, const QString &path, const QString &reason)
 {
     Dialogs::instance().message(w->dialogParent(),
         QStringLiteral("The playlist ( ") + visibleName(QFileInfo(path).fileName())
             + QStringLiteral(" ) could not be written."),
         reason, Dialogs::Icon::Caution);
-    BundleRun::resetWindow(w);
+    BundleRun::resetWindow(*w);
 }
 
 // ---- export ----
 
-void exportPlaylist(Window1 *w, App *app)
+void exportPlaylist(const BundleSide *w, App *app)
 {
     QString chosenFolder;
     const std::optional<bundle::BundleLocation> location
         = chooseExportBundle(w, QStringLiteral("Export ") + app->pllHeader + QStringLiteral(" As"),
-            w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name), FileTypes::ppllFiles(), u".pll",
+            w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Name), FileTypes::ppllFiles(), u".pll",
             &chosenFolder);
     if (!location)
         return;
@@ -223,16 +228,16 @@ void exportPlaylist(Window1 *w, App *app)
     const QList<BundleRow> rows = bundle::exportMediaRows(files, location->folderPath);
     const int total = int(rows.size()) + 2;
 
-    auto *run = new BundleRun(w, true);
+    auto *run = new BundleRun(*w, true);
     run->within = chosenFolder;
-    w->ShowProgress();
+    run->showProgress();
     w->transferState().myProgress->Update(
         bundle::taskText(u"Export File... ", 2, total), bundle::copyingText(QFileInfo(target).fileName()));
     const std::optional<pll::SaveResult> saved
         = waitForMediumResult(w->dialogParent(), target, MediumAccess::Write,
             page->playlistFileWrite(target, chosenFolder, run->written));
     if (!saved) {
-        BundleRun::resetWindow(w);
+        BundleRun::resetWindow(*w);
         delete run;
         return;
     }
@@ -250,7 +255,7 @@ void exportPlaylist(Window1 *w, App *app)
     run->start(rows, 3, total);
 }
 
-void exportProject(Window1 *w, App *app)
+void exportProject(const BundleSide *w, App *app)
 {
     const QString suggested = offeredProjectFileName(app->prjHeader, app->prjTempHeader);
     QString chosenFolder;
@@ -264,11 +269,11 @@ void exportProject(Window1 *w, App *app)
 
     // The project's playlists as the project file lists them, where they lie; their codes
     // are read from their .bcf files on the medium's task below.
-    const deploy::GeneratedSources withoutCodes = generatedSourcesOf(w, deploy::DeployMode::Schedule, false);
+    const deploy::GeneratedSources withoutCodes = generatedSourcesOf(w->shell, deploy::DeployMode::Schedule, w->bundle.exportBool, false);
     const QList<ProjectPlaylist> &playlists = withoutCodes.selection.playlists;
     const int tk = int(playlists.size());
 
-    auto *run = new BundleRun(w, true);
+    auto *run = new BundleRun(*w, true);
     run->within = chosenFolder;
     // On the medium's task: the codes read, the project file written, each playlist read
     // where it lies and the playlists read written into the bundle.
@@ -313,7 +318,7 @@ void exportProject(Window1 *w, App *app)
         if (written)
             Dialogs::instance().message(w->dialogParent(), projectFileWriteFailure(location->filePath),
                 written->reason, Dialogs::Icon::Caution);
-        BundleRun::resetWindow(w);
+        BundleRun::resetWindow(*w);
         delete run;
         return;
     }
@@ -371,7 +376,7 @@ void exportProject(Window1 *w, App *app)
 
 // ---- import ----
 
-void importPlaylist(Window1 *w, const QString &chosen)
+void importPlaylist(const BundleSide *w, const QString &chosen)
 {
     // What the bundle holds is read on the medium's task (the playlist, and where each of
     // its files lies in the bundle), and said here in its order.
@@ -462,10 +467,10 @@ void importPlaylist(Window1 *w, const QString &chosen)
 
     const int n = int(rows.size());
 
-    auto *run = new BundleRun(w, false);
+    auto *run = new BundleRun(*w, false);
     run->written = record;
     run->summary.written = 1;
-    w->ShowProgress();
+    run->showProgress();
     w->transferState().myProgress->Update(
         bundle::taskText(u"Import File... ", 1, n + 1), bundle::copyingText(read.fileName));
     run->start(rows, 2, n + 1);
@@ -541,7 +546,7 @@ BundleRead readBundle(const QString &chosen, const QString &contentFolder, const
 }
 
 // Says why the project file of a bundle could not be read.
-void sayProjectNotRead(Window1 *w, const ProjectFileReadResult &read)
+void sayProjectNotRead(const BundleSide *w, const ProjectFileReadResult &read)
 {
     QString details = read.refusal;
     if (!hasNoControlChars(read.unsafeName))
@@ -555,7 +560,7 @@ void sayProjectNotRead(Window1 *w, const ProjectFileReadResult &read)
 // Makes the imported project's folder and writes its file, holding the playlists read whole,
 // in the home, which may be on a share: as the document commands do. The project's place,
 // or nothing once a failure was said or the wait was given up.
-std::optional<ProjectLocation> writeImportedProjectFile(Window1 *w, const QString &chosen,
+std::optional<ProjectLocation> writeImportedProjectFile(const BundleSide *w, const QString &chosen,
     const ProjectFileReadResult &read, const std::shared_ptr<WrittenThisRun> &record)
 {
     const QString fileName = QFileInfo(chosen).fileName();
@@ -616,7 +621,7 @@ DirectTrackCodeStore codesByNewPlace(
 // operator agrees. When they do not (Keep, or a bundle without keys), the imported project's
 // BARCODE.INI is written with the bundle's codes and this computer's keys, so that opening the
 // project later changes no key either.
-ImportCodes askImportCodes(Window1 *w, const BundleRead &bundle, const QList<int> &kept)
+ImportCodes askImportCodes(const BundleSide *w, const BundleRead &bundle, const QList<int> &kept)
 {
     DirectTrackCodeStore store = bundle.store;
     const bool haveBarcode = !bundle.barcode.isEmpty() && bundle.barcodeStatus == BarcodeReadStatus::Read;
@@ -771,7 +776,7 @@ void countStagedWrites(BundleRun *run, const QList<StagedPlaylist> &staged, cons
     }
 }
 
-void importProject(Window1 *w, const QString &chosen)
+void importProject(const BundleSide *w, const QString &chosen)
 {
     // Read: everything the import takes of the bundle, at once on the medium's task; what it
     // found is said here in the import's order.
@@ -804,7 +809,7 @@ void importProject(Window1 *w, const QString &chosen)
     if (!location)
         return;
 
-    auto *run = new BundleRun(w, false);
+    auto *run = new BundleRun(*w, false);
     run->written = record;
     run->summary.written = 1;
     // Ask: the command keys; plan: what is written and copied.
@@ -826,7 +831,7 @@ void importProject(Window1 *w, const QString &chosen)
             return writeStagedPlaylists(staged, options, files, projectStore, rows, record);
         });
     if (!stagedWrites) {
-        BundleRun::resetWindow(w);
+        BundleRun::resetWindow(*w);
         delete run;
         return;
     }
@@ -837,25 +842,25 @@ void importProject(Window1 *w, const QString &chosen)
 
 } // namespace
 
-void Window1::exportProcessing(const QString &kind)
+void exportProcessing(const BundleSide &side, const QString &kind)
 {
-    App *app = App::instance();
-    if (!app || bundleRunning())
+    App *app = side.app;
+    if (!app || side.bundle.running())
         return;
     if (kind.compare(QLatin1String("PLL"), Qt::CaseInsensitive) == 0)
-        exportPlaylist(this, app);
+        exportPlaylist(&side, app);
     else if (kind.compare(QLatin1String("PRJ"), Qt::CaseInsensitive) == 0)
-        exportProject(this, app);
+        exportProject(&side, app);
 }
 
-void Window1::importProcessing(const QString &kind)
+void importProcessing(const BundleSide &side, const QString &kind)
 {
-    if (bundleRunning())
+    if (side.bundle.running())
         return;
     const bool playlist = kind.compare(QLatin1String("PLL"), Qt::CaseInsensitive) == 0;
     const bool project = kind.compare(QLatin1String("PRJ"), Qt::CaseInsensitive) == 0;
     if (!playlist && !project) {
-        BundleRun::resetWindow(this);
+        BundleRun::resetWindow(side);
         return;
     }
     Dialogs::FileRequest request;
@@ -864,17 +869,17 @@ void Window1::importProcessing(const QString &kind)
     request.folder = QDir::rootPath();
     request.filter = playlist ? FileTypes::ppllFiles().filter() : FileTypes::pprjFiles().filter();
     request.acceptLabel = QStringLiteral("Import");
-    m_bundle.fdnew = Dialogs::instance().openFile(dialogParent(), request);
-    if (m_bundle.fdnew.isEmpty()) {
-        BundleRun::resetWindow(this);
+    side.bundle.fdnew = Dialogs::instance().openFile(side.dialogParent(), request);
+    if (side.bundle.fdnew.isEmpty()) {
+        BundleRun::resetWindow(side);
         return;
     }
     if (playlist)
-        importPlaylist(this, m_bundle.fdnew);
+        importPlaylist(&side, side.bundle.fdnew);
     else
-        importProject(this, m_bundle.fdnew);
-    if (!BundleRun::of(this))
-        BundleRun::resetWindow(this);
+        importProject(&side, side.bundle.fdnew);
+    if (!BundleRun::of(side.shell))
+        BundleRun::resetWindow(side);
 }
 
 } // namespace marlow2

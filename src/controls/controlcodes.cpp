@@ -2,7 +2,8 @@
 
 #include "app/app.h"
 #include "app/choosebox.h"
-#include "app/window1.h"
+#include "app/pages.h"
+#include "ui/shell.h"
 #include "controls/barcodeini.h"
 #include "controls/bcffile.h"
 #include "controls/buttontab.h"
@@ -32,8 +33,8 @@ QString barcodeIniPath(const QString &folder)
 } // namespace
 
 ControlCodes::ControlCodes(
-    Window1 *window, App *app, ControlsState &controls, PlaylistState &playlist, ProjectState &project)
-    : QObject(window)
+    Shell *window, App *app, ControlsState &controls, PlaylistState &playlist, ProjectState &project)
+    : QObject(window->windowWidget())
     , m_w(window)
     , m_app(app)
     , m_controls(controls)
@@ -44,8 +45,8 @@ ControlCodes::ControlCodes(
 CodeTabsHost ControlCodes::host() const
 {
     CodeTabsHost host;
-    host.trackListbox = m_w->trackListbox;
-    host.storePlaylistListbox = m_w->storePlaylistListbox;
+    host.trackListbox = m_w->trackListbox();
+    host.storePlaylistListbox = m_w->storePlaylistListbox();
     App *app = m_app;
     host.needSaveMark = [app](const QString &name) {
         if (app)
@@ -136,17 +137,17 @@ void ControlCodes::sleepDefPushButton_Action()
     if (m_sleepButtonBox)
         return; // the dialog exists at most once
     SleepButtonBox::Input input;
-    input.countText = m_w->storePlaylistListbox->cell(0, PlaylistRowColumn::SleepCount);
+    input.countText = m_w->storePlaylistListbox()->cell(0, PlaylistRowColumn::SleepCount);
     input.functions = m_playlist.sleepButArray;
-    for (int row = 0; row < m_w->trackListbox->rowCount(); ++row)
-        input.trackNames.append(m_w->trackListbox->cell(row, TrackListColumn::Name));
+    for (int row = 0; row < m_w->trackListbox()->rowCount(); ++row)
+        input.trackNames.append(m_w->trackListbox()->cell(row, TrackListColumn::Name));
     input.choices = host().choices();
 
-    m_sleepButtonBox = new SleepButtonBox(input, m_w);
+    m_sleepButtonBox = new SleepButtonBox(input, m_w->windowWidget());
     m_sleepButtonBox->setAttribute(Qt::WA_DeleteOnClose);
     SleepButtonBox *box = m_sleepButtonBox;
     connect(box, &QDialog::accepted, this, [this, box] {
-        m_w->storePlaylistListbox->setCell(0, PlaylistRowColumn::SleepCount, box->countText());
+        m_w->storePlaylistListbox()->setCell(0, PlaylistRowColumn::SleepCount, box->countText());
         QList<int> &slot = m_playlist.sleepButArray;
         const QList<int> functions = box->functions();
         for (int i = 0; i < functions.size() && i < slot.size(); ++i)
@@ -160,26 +161,26 @@ void ControlCodes::sleepDefPushButton_Action()
 
 bool ControlCodes::saveBcfFile(const QString &bcfPath, QString *error)
 {
-    return marlow2::saveBcfFile(bcfPath, trackCodes(m_w->trackListbox), error);
+    return marlow2::saveBcfFile(bcfPath, trackCodes(m_w->trackListbox()), error);
 }
 
 bool ControlCodes::takeBcfFile(const QString &bcfPath, const BcfRead &read)
 {
-    QStringList codes = trackCodes(m_w->trackListbox);
+    QStringList codes = trackCodes(m_w->trackListbox());
     const BcfReadStatus status = takeBcfCodes(read, codes);
     if (status == BcfReadStatus::Unreadable) {
         Dialogs::instance().beep();
-        Dialogs::instance().message(m_w, QString(kMsgBcfLoadError), read.refusal);
+        Dialogs::instance().message(m_w->windowWidget(), QString(kMsgBcfLoadError), read.refusal);
         return false;
     }
     if (status == BcfReadStatus::Read || status == BcfReadStatus::Damaged) {
-        ListBox *tracks = m_w->trackListbox;
+        ListBox *tracks = m_w->trackListbox();
         for (int row = 0; row < codes.size() && row < tracks->rowCount(); ++row)
             tracks->setCell(row, CodeTabsHost::kCodesColumn, codes.at(row));
     }
     // Said before anything can be saved over it.
     if (status == BcfReadStatus::Damaged)
-        Dialogs::instance().message(m_w, damagedBcfMessage(bcfPath, codes), {}, Dialogs::Icon::Caution);
+        Dialogs::instance().message(m_w->windowWidget(), damagedBcfMessage(bcfPath, codes), {}, Dialogs::Icon::Caution);
     return true;
 }
 
@@ -198,7 +199,7 @@ void ControlCodes::sayUnreadableBcfFiles(const QList<BcfReadStatus> &statuses, c
     for (BcfReadStatus status : statuses) {
         if (status == BcfReadStatus::Unreadable) {
             Dialogs::instance().beep();
-            Dialogs::instance().message(m_w, QString(kMsgBcfLoadError), refusals.value(unreadable++));
+            Dialogs::instance().message(m_w->windowWidget(), QString(kMsgBcfLoadError), refusals.value(unreadable++));
         }
     }
 }
@@ -207,7 +208,7 @@ void ControlCodes::sayUnreadableBcfFiles(const QList<BcfReadStatus> &statuses, c
 
 DocumentWrite ControlCodes::barcodeFileWrite(const QString &folder, const deploy::GeneratedSources &sources)
 {
-    QWidget *window = m_w;
+    QWidget *window = m_w->windowWidget();
     return { [path = barcodeIniPath(folder), sources] {
                 if (path.isEmpty())
                     return ConfigWriteResult::failure(QString()); // nothing to say
@@ -248,7 +249,7 @@ bool ControlCodes::takeBarcodeFile(const BarcodeFileRead &read, QStringList *fau
     m_controls.directTrackCodes = read.store;
     setCommandKeys(read.keys);
     for (const QString &code : std::as_const(read.refused))
-        Dialogs::instance().message(m_w, refusedCommandKeyMessage(code));
+        Dialogs::instance().message(m_w->windowWidget(), refusedCommandKeyMessage(code));
     return true;
 }
 
@@ -256,12 +257,12 @@ bool ControlCodes::takeBarcodeFile(const BarcodeFileRead &read, QStringList *fau
 
 QList<CommandKey> ControlCodes::commandKeys() const
 {
-    return commandKeyRows(m_w->bcCodeStoreListbox);
+    return commandKeyRows(m_w->bcCodeStoreListbox());
 }
 
 void ControlCodes::setCommandKeys(const QList<CommandKey> &keys)
 {
-    showCommandKeys(m_w->bcCodeStoreListbox, keys);
+    showCommandKeys(m_w->bcCodeStoreListbox(), keys);
 }
 
 // ---- options dialog ----
@@ -275,10 +276,10 @@ void ControlCodes::runSetupBox()
     context.playlistFolder = m_project.playlistFolder;
     context.contentFolder = m_project.contentFolder;
     context.contentFolderStr = &m_project.contentFolderStr;
-    context.bcCodeStoreListbox = m_w->bcCodeStoreListbox;
+    context.bcCodeStoreListbox = m_w->bcCodeStoreListbox();
     context.keyNo = &keyNo;
     context.keyOFF = &keyOFF;
-    m_setupBox = new SetupBox(context, m_w);
+    m_setupBox = new SetupBox(context, m_w->windowWidget());
     m_setupBox->setAttribute(Qt::WA_DeleteOnClose);
     m_setupBox->open();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // ControlCodes: the control-button and command-code subsystem of the main window. The
-// window creates it once (Window1::controlCodes()); it builds the "Button" and "RS-232"
+// window creates it once (Shell::controlCodes()); it builds the "Button" and "RS-232"
 // tabs into the settings tab panel of the Edit Playlist page, holds the direct-track code
 // store, and carries the window methods that write and read the .bcf files and
 // BARCODE.INI, the sleep-button dialog's opener and the options dialog's opener.
@@ -36,7 +36,7 @@ class Rs232Tab;
 class SetupBox;
 class SleepButtonBox;
 class TabPanel;
-class Window1;
+class Shell;
 namespace deploy {
 struct GeneratedSources;
 }
@@ -46,7 +46,7 @@ class ControlCodes : public QObject
     Q_OBJECT
 public:
     ControlCodes(
-        Window1 *window, App *app, ControlsState &controls, PlaylistState &playlist, ProjectState &project);
+        Shell *window, App *app, ControlsState &controls, PlaylistState &playlist, ProjectState &project);
 
     // Builds the "Button" (tab 1) and "RS-232" (tab 2) panels into TabPanel1 of the Edit
     // Playlist page. Once.
@@ -121,7 +121,7 @@ public:
 private:
     CodeTabsHost host() const;
 
-    Window1 *m_w;
+    Shell *m_w;
     App *m_app;
     ControlsState &m_controls;
     PlaylistState &m_playlist; // the sleep buttons

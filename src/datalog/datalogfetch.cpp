@@ -1,6 +1,7 @@
 #include "datalog/datalogfetch.h"
 
-#include "app/window1.h"
+#include "app/shellhooks.h"
+#include "ui/shell.h"
 #include "core/folders.h"
 #include "core/safefile.h"
 #include "core/visiblename.h"
@@ -9,6 +10,8 @@
 #include "playerfiles/playerfilescolumns.h"
 #include "playerfiles/remotefilelist.h"
 #include "ui/dialogs.h"
+#include "playerfiles/ftpcontroller.h"
+#include "playerfiles/playerfilespage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +22,7 @@
 namespace marlow2 {
 
 DatalogFetch::DatalogFetch(
-    Window1 *window, TransferState &transfers, QLabel *note, Reports reports, QObject *parent)
+    Shell *window, TransferState &transfers, QLabel *note, Reports reports, QObject *parent)
     : QObject(parent)
     , w(window)
     , m_transfers(transfers)
@@ -37,8 +40,8 @@ void DatalogFetch::press()
     }
     watchConnection();
     // One transfer at a time: a press while another runs would take over its completion.
-    if (!socket->IsIdle() || m_transfers.QueueID != Window1::QueueNone || m_folderAsk) {
-        Dialogs::instance().message(w, QStringLiteral("Another transfer is running."),
+    if (!socket->IsIdle() || m_transfers.QueueID != FtpController::QueueNone || m_folderAsk) {
+        Dialogs::instance().message(w->windowWidget(), QStringLiteral("Another transfer is running."),
             QStringLiteral("Fetch the datalog folder when it has ended."), Dialogs::Icon::Caution);
         return;
     }
@@ -52,16 +55,18 @@ bool DatalogFetch::start()
     if (!m_transfers.mySocket || !m_transfers.mySocket->IsConnected())
         return false;
     QStringList remotes, names;
-    for (int row = 0; w->FileList && row < w->FileList->rowCount(); ++row) {
-        const QString name = w->FileList->cell(row, RemoteListColumn::Name);
+    const PlayerFilesPage *files = w->ftp()->playerFilesPage();
+    RemoteFileList *fileList = files ? files->FileList : nullptr;
+    for (int row = 0; fileList && row < fileList->rowCount(); ++row) {
+        const QString name = fileList->cell(row, RemoteListColumn::Name);
         if (name.compare(QStringLiteral("datalog"), Qt::CaseInsensitive) != 0)
             continue;
-        QString remote = w->FileList->item(row).Path;
+        QString remote = fileList->item(row).Path;
         remotes.append(remote.isEmpty() ? name : remote);
         names.append(name);
     }
     if (remotes.isEmpty()) {
-        Dialogs::instance().message(w, QStringLiteral("The player has no datalog folder."),
+        Dialogs::instance().message(w->windowWidget(), QStringLiteral("The player has no datalog folder."),
             QStringLiteral("List the player's login folder and try again."), Dialogs::Icon::Caution);
         return false;
     }
@@ -91,7 +96,7 @@ bool DatalogFetch::start()
         });
     if (!m_folderAsk->wanted()) {
         m_folderAsk.reset();
-        Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
+        Dialogs::instance().message(w->windowWidget(), QStringLiteral("The datalog folder could not be fetched."),
             mediumThreadRefusedText(), Dialogs::Icon::Caution);
         return false;
     }
@@ -107,9 +112,9 @@ void DatalogFetch::folderMade(
     FTPQueue queue;
     for (qsizetype i = 0; ok && i < remotes.size(); ++i)
         queue.DownloadDirectory(remotes[i], local + QLatin1Char('/') + names[i], false, false);
-    if (!ok || !m_transfers.mySocket || !w->performQueue(queue, Window1::QueueDatalog)) {
+    if (!ok || !m_transfers.mySocket || !w->ftp()->performQueue(queue, FtpController::QueueDatalog)) {
         m_note->hide();
-        Dialogs::instance().message(w, QStringLiteral("The datalog folder could not be fetched."),
+        Dialogs::instance().message(w->windowWidget(), QStringLiteral("The datalog folder could not be fetched."),
             ok ? QString() : QDir::toNativeSeparators(local) + QStringLiteral(": ") + failure,
             Dialogs::Icon::Caution);
         return;
@@ -128,9 +133,9 @@ void DatalogFetch::watchConnection()
     FTPSocket *socket = m_transfers.mySocket;
     // The window's handlers run first and end the pending operation; the note goes with it.
     const auto lost = [this] {
-        if (m_transfers.QueueID == Window1::QueueDatalog)
-            w->endPending();
-        if (m_transfers.QueueID == Window1::QueueNone)
+        if (m_transfers.QueueID == FtpController::QueueDatalog)
+            w->ftp()->endPending();
+        if (m_transfers.QueueID == FtpController::QueueNone)
             m_note->hide();
     };
     connect(socket, &FTPSocket::TimedOut, this, lost);
@@ -172,7 +177,7 @@ void DatalogFetch::watchConnection()
 
 bool DatalogFetch::runs() const
 {
-    return m_count.operation != 0 && m_transfers.QueueID == Window1::QueueDatalog
+    return m_count.operation != 0 && m_transfers.QueueID == FtpController::QueueDatalog
         && m_transfers.QueueOperation == m_count.operation;
 }
 
@@ -200,7 +205,7 @@ void DatalogFetch::bytesArrive(double done, double total, double)
 void DatalogFetch::stop()
 {
     // The fetch is no longer pending: its completion opens nothing.
-    w->endPending();
+    w->ftp()->endPending();
     m_note->hide();
     // The connection is told once the event that reported the file has returned.
     QMetaObject::invokeMethod(
@@ -208,7 +213,7 @@ void DatalogFetch::stop()
         [this, operation = m_count.operation] {
             if (m_count.operation == operation && m_transfers.mySocket && !m_transfers.mySocket->IsIdle())
                 m_transfers.mySocket->Abort(true);
-            Dialogs::instance().message(w,
+            Dialogs::instance().message(w->windowWidget(),
                 QStringLiteral("The player's datalog folder is too large to fetch."),
                 QStringLiteral("At most %1 files and %2 MB are fetched.")
                     .arg(m_maxFiles)

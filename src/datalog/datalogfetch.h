@@ -23,7 +23,7 @@ class QLabel;
 
 namespace marlow2 {
 
-class Window1;
+class Shell;
 
 class DatalogFetch : public QObject
 {
@@ -38,7 +38,7 @@ public:
     };
 
     // note: the page's "Opening ..." note, shown while the fetch is being started and runs.
-    DatalogFetch(Window1 *w, TransferState &transfers, QLabel *note, Reports reports, QObject *parent);
+    DatalogFetch(Shell *w, TransferState &transfers, QLabel *note, Reports reports, QObject *parent);
 
     // A fetch stops when the files it brings would be more than this, counted file by file
     // as they arrive (earlier fetches not included). Tests set smaller limits.
@@ -73,7 +73,7 @@ private:
     void bytesArrive(double done, double total, double third);
     void stop();
 
-    Window1 *w;
+    Shell *w;
     TransferState &m_transfers;
     QPointer<QLabel> m_note;
     Reports m_reports;

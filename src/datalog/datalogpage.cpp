@@ -3,7 +3,8 @@
 #include "app/app.h"
 #include "app/choosebox.h"
 #include "app/filetypes.h"
-#include "app/window1.h"
+#include "app/pages.h"
+#include "ui/shell.h"
 #include "core/folders.h"
 #include "core/safefile.h"
 #include "core/visiblename.h"
@@ -114,8 +115,8 @@ QString folderName(const QString &folder)
 
 } // namespace
 
-DatalogPage::DatalogPage(Window1 *window, DatalogState &datalog, TransferState &transfers)
-    : QObject(window)
+DatalogPage::DatalogPage(Shell *window, DatalogState &datalog, TransferState &transfers)
+    : QObject(window->windowWidget())
     , w(window)
     , m_datalog(datalog)
 {
@@ -131,18 +132,15 @@ DatalogPage::DatalogPage(Window1 *window, DatalogState &datalog, TransferState &
             .noThread = [this] { sayNoThread(); },
         },
         this);
-    w->chartCanvas = chartCanvas;
-    w->netFolderBtn = netFolderBtn;
-    w->openingStaticText = openingStaticText;
 
     w->addOpenStep([this] {
-        moveToWindowLeft(clockText, w->frame, 300);
-        moveToWindowLeft(clockSlider, w->frame, 430);
+        moveToWindowLeft(clockText, w->frame(), 300);
+        moveToWindowLeft(clockSlider, w->frame(), 430);
     });
-    connect(w, &Window1::resizing, this, &DatalogPage::fitChartScrollBar);
-    connect(w->PagePanel1, &PagePanel::currentChanged, this, &DatalogPage::leftTab);
-    connect(w->TabPanel2, &TabPanel::currentChanged, this, &DatalogPage::leftTab);
-    connect(w, &Window1::visibilityChanged, this, &DatalogPage::leftTab);
+    connect(w->events(), &ShellEvents::resizing, this, &DatalogPage::fitChartScrollBar);
+    connect(w->events(), &ShellEvents::mainPageChanged, this, &DatalogPage::leftTab);
+    connect(w->events(), &ShellEvents::toolsTabChanged, this, &DatalogPage::leftTab);
+    connect(w->events(), &ShellEvents::visibilityChanged, this, &DatalogPage::leftTab);
     w->addSeriesRule([this](PlayerSeries series) {
         if (series == PlayerSeries::Kipra || series == PlayerSeries::Lurna) {
             MACorIDtxt->setText(QStringLiteral("ID:"));
@@ -161,8 +159,7 @@ void DatalogPage::leftTab()
 {
     // Leaving the tab (another tab, another page, the window hidden) ends a reading.
     if (isReading()
-        && (w->PagePanel1->currentIndex() != MainPage::Tools
-            || w->TabPanel2->currentIndex() != ToolsTab::DatalogReader || !w->isVisible()))
+        && (w->MainPage() != MainPage::Tools || w->ToolsTab() != ToolsTab::DatalogReader || !w->shown()))
         cancelReading();
 }
 
@@ -351,16 +348,16 @@ void DatalogPage::reportLoadError(const QString &path, const ReadLog &read)
     case LogLoadError::Stopped:
         return;
     case LogLoadError::CannotOpen:
-        Dialogs::instance().message(w, QStringLiteral("The selected file could not be opened."),
+        Dialogs::instance().message(w->windowWidget(), QStringLiteral("The selected file could not be opened."),
             read.refusal.isEmpty() ? QDir::toNativeSeparators(path) : read.refusal, Dialogs::Icon::Caution);
         return;
     case LogLoadError::NotText:
-        Dialogs::instance().message(w, QStringLiteral("The selected file is not a log file."),
+        Dialogs::instance().message(w->windowWidget(), QStringLiteral("The selected file is not a log file."),
             QStringLiteral("A log is a text file."), Dialogs::Icon::Caution);
         return;
     case LogLoadError::TooLarge: {
         const auto [held, limit] = sizes(size);
-        Dialogs::instance().message(w, QStringLiteral("The selected log is too large."),
+        Dialogs::instance().message(w->windowWidget(), QStringLiteral("The selected log is too large."),
             QStringLiteral("It holds %1; a log of at most %2 can be read.").arg(held, limit),
             Dialogs::Icon::Caution);
         return;
@@ -385,14 +382,14 @@ void DatalogPage::FilterFile(const QString &path)
     const LogFamily f = family();
     if (f == LogFamily::PlayerId) {
         if (name.size() != 12) {
-            Dialogs::instance().message(w, kIdSeriesMessage);
+            Dialogs::instance().message(w->windowWidget(), kIdSeriesMessage);
             return;
         }
         readLog(path, LogKind::Play);
     } else if (f == LogFamily::PlayerMac) {
         if (hasTxt(name)) {
             if (name.size() != 20) {
-                Dialogs::instance().message(w, kMacSeriesMessage);
+                Dialogs::instance().message(w->windowWidget(), kMacSeriesMessage);
                 return;
             }
             readLog(path, LogKind::Play);
@@ -432,7 +429,7 @@ void DatalogPage::readLog(const QString &path, LogKind kind)
 void DatalogPage::sayNoThread()
 {
     QMetaObject::invokeMethod(
-        this, [this] { Dialogs::instance().message(w, mediumThreadRefusedText()); }, Qt::QueuedConnection);
+        this, [this] { Dialogs::instance().message(w->windowWidget(), mediumThreadRefusedText()); }, Qt::QueuedConnection);
 }
 
 void DatalogPage::cancelReading()
@@ -489,7 +486,7 @@ void DatalogPage::OpenFileBtn_Action()
     Dialogs::FileRequest request;
     request.title = QStringLiteral("Open Datalog File");
     request.filter = FileTypes::Text().filter();
-    Dialogs::instance().chooseFileSheet(w, Dialogs::FileMode::Open, request, [this](const QString &path) {
+    Dialogs::instance().chooseFileSheet(w->windowWidget(), Dialogs::FileMode::Open, request, [this](const QString &path) {
         if (!path.isEmpty())
             FilterFile(path);
     });
@@ -719,7 +716,7 @@ void DatalogPage::fitChartScrollBar()
     // scroll bar shown or hidden by the drawing itself would leave its place to a drawing
     // after it, so that the first drawing on show would not be whole.
     const int rows = int(m_trackTimes.size());
-    const int height = w->frame->height();
+    const int height = w->frame()->height();
     if (chartScrolls(rows, height)) {
         ScrollBar1->setMaximum(chartScrollMaximum(rows, height));
         ScrollBar1->show();
@@ -752,8 +749,8 @@ void DatalogPage::drawChartProcessing(QPainter &g)
     input.dateText = DateText->text();
     input.family = family();
     // The window's content area: what the layout calls the window's size.
-    input.windowWidth = w->frame->width();
-    input.windowHeight = w->frame->height();
+    input.windowWidth = w->frame()->width();
+    input.windowHeight = w->frame()->height();
     const bool scrolls = chartScrolls(rows, input.windowHeight);
     // The scroll bar, when shown, covers the canvas's right edge: the chart's texts keep left
     // of it.
@@ -776,13 +773,12 @@ void DatalogPage::printButton_Action()
     choice.buttons = { QStringLiteral("Printer\u2026"), QStringLiteral("PDF File\u2026"), QStringLiteral("Cancel") };
     choice.defaultButton = 0;
     choice.escapeButton = 2;
-    const int chosen = Dialogs::instance().showMessage(w, choice);
+    const int chosen = Dialogs::instance().showMessage(w->windowWidget(), choice);
     if (chosen == 0) {
         // The printer dialog (or the one a test set) is asked; the chart is drawn at (20, 20),
         // a screen pixel to a point of 1/96 inch, made smaller for a narrower page.
-        if (printPicture(m_datalog.picBuffer, w, m_printDialog) == PrintResult::Failed)
-            Dialogs::instance().message(
-                w, QStringLiteral("The chart could not be printed."), QString(), Dialogs::Icon::Caution);
+        if (printPicture(m_datalog.picBuffer, w->windowWidget(), m_printDialog) == PrintResult::Failed)
+            Dialogs::instance().message(w->windowWidget(), QStringLiteral("The chart could not be printed."), QString(), Dialogs::Icon::Caution);
         return;
     }
     if (chosen != 1)
@@ -792,8 +788,7 @@ void DatalogPage::printButton_Action()
     // said once the medium has answered, the old file kept.
     QByteArray pdf = pictureAsPdf(m_datalog.picBuffer);
     if (pdf.isEmpty()) {
-        Dialogs::instance().message(
-            w, QStringLiteral("The chart could not be printed."), QString(), Dialogs::Icon::Caution);
+        Dialogs::instance().message(w->windowWidget(), QStringLiteral("The chart could not be printed."), QString(), Dialogs::Icon::Caution);
         return;
     }
     Dialogs::FileRequest request;
@@ -802,7 +797,7 @@ void DatalogPage::printButton_Action()
     request.filter = QStringLiteral("PDF file (*.pdf *.PDF)");
     // Where the last PDF file went, not where another chooser was last (a datalog folder).
     request.folder = m_pdfFolder.isEmpty() ? folders::documentsFolder() : m_pdfFolder;
-    Dialogs::instance().chooseFileSheet(w, Dialogs::FileMode::Save, request,
+    Dialogs::instance().chooseFileSheet(w->windowWidget(), Dialogs::FileMode::Save, request,
         [page = QPointer<DatalogPage>(this), pdf = std::move(pdf)](const QString &path) {
             if (path.isEmpty() || !page)
                 return;
@@ -812,7 +807,7 @@ void DatalogPage::printButton_Action()
                 if (written)
                     p->m_pdfFolder = folder;
                 else
-                    Dialogs::instance().message(p->w, QStringLiteral("The chart could not be printed."),
+                    Dialogs::instance().message(p->w->windowWidget(), QStringLiteral("The chart could not be printed."),
                         name + QStringLiteral(": ") + reason, Dialogs::Icon::Caution);
             });
         });
@@ -824,7 +819,7 @@ void DatalogPage::FolderBtn_Action()
 {
     Dialogs::FileRequest request;
     request.title = QStringLiteral("Open Datalog Folder");
-    Dialogs::instance().chooseFileSheet(w, Dialogs::FileMode::Folder, request, [this](const QString &path) {
+    Dialogs::instance().chooseFileSheet(w->windowWidget(), Dialogs::FileMode::Folder, request, [this](const QString &path) {
         if (path.isEmpty())
             return;
         openFolder(path);
@@ -971,8 +966,7 @@ void DatalogPage::showScan(const FolderScan::Request &request, const ScanResult 
     // A wrongly named file is reported once, after the scan; the logs found stay listed.
     if (result.wrongName && !m_datalog.inLogErrorBool) {
         m_datalog.inLogErrorBool = true;
-        Dialogs::instance().message(
-            w, settings.family == LogFamily::PlayerId ? kIdSeriesMessage : kMacSeriesMessage);
+        Dialogs::instance().message(w->windowWidget(), settings.family == LogFamily::PlayerId ? kIdSeriesMessage : kMacSeriesMessage);
         // A folder opened while the message was up (a fetch that ended) lists in place of
         // this one.
         if (newerScan())
@@ -1043,7 +1037,7 @@ void DatalogPage::saveAsCSV()
     Dialogs::FileRequest request;
     request.filter = FileTypes::pCSVfile().filter();
     request.suggestedName = csvSuggestedName(m_datalog.csvName);
-    Dialogs::instance().chooseFileSheet(w, Dialogs::FileMode::Save, request, [this](const QString &path) {
+    Dialogs::instance().chooseFileSheet(w->windowWidget(), Dialogs::FileMode::Save, request, [this](const QString &path) {
         if (path.isEmpty())
             return;
         QList<QStringList> rows;
@@ -1054,11 +1048,11 @@ void DatalogPage::saveAsCSV()
         const QString name = visibleName(QFileInfo(path).fileName());
         saveFile(path, csvBytes(rows), [name](DatalogPage *page, bool written, const QString &reason) {
             if (!written) {
-                Dialogs::instance().message(page->w, QStringLiteral("The file could not be created!"),
+                Dialogs::instance().message(page->w->windowWidget(), QStringLiteral("The file could not be created!"),
                     name + QStringLiteral(": ") + reason, Dialogs::Icon::Caution);
                 return;
             }
-            Dialogs::instance().message(page->w, QStringLiteral("File save completed."));
+            Dialogs::instance().message(page->w->windowWidget(), QStringLiteral("File save completed."));
         });
     });
 }
@@ -1074,15 +1068,6 @@ void DatalogPage::saveFile(const QString &path, QByteArray bytes,
 void DatalogPage::netFolderBtn_Action()
 {
     m_fetch->press();
-}
-
-} // namespace marlow2
-
-namespace marlow2 {
-
-void Window1::openDatalogFromNet()
-{
-    datalogPage()->fetch()->openFetched();
 }
 
 } // namespace marlow2

@@ -46,13 +46,13 @@ class DatalogFetch;
 class ListBox;
 class LogTable;
 class PagePanel;
-class Window1;
+class Shell;
 
 class DatalogPage : public QObject
 {
     Q_OBJECT
 public:
-    DatalogPage(Window1 *w, DatalogState &datalog, TransferState &transfers);
+    DatalogPage(Shell *w, DatalogState &datalog, TransferState &transfers);
     ~DatalogPage() override;
 
     // ---- controls of the tab ----
@@ -202,7 +202,7 @@ private:
         std::function<void(DatalogPage *page, bool written, const QString &reason)> done);
     QString fileListPath(int row) const;
 
-    Window1 *w;
+    Shell *w;
     DatalogState &m_datalog;
     // The values behind the date and player filters' entries (entry k of a list is the
     // filter's entry k + 1, after "All"), and whether the next scan is an opening (0) or a

@@ -8,7 +8,12 @@
 #include "app/chosenseries.h"
 #include "app/shellhooks.h"
 #include "app/toolbar1.h"
-#include "app/window1.h"
+#include "bundle/bundlestate.h"
+#include "deploy/deployrun.h"
+#include "media/mediapage.h"
+#include "playerfiles/playerfilespage.h"
+#include "app/pages.h"
+#include "ui/shell.h"
 #include "controls/codetabshost.h"
 #include "core/filetexts.h"
 #include "core/visiblename.h"
@@ -29,6 +34,7 @@
 #include "ui/fonts.h"
 #include "ui/listbox.h"
 #include "ui/pictures.h"
+#include "playerfiles/ftpcontroller.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -117,12 +123,12 @@ DeployPage::~DeployPage()
         m_reach->stop();
 }
 
-GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode, bool projectCodes)
+GeneratedSources generatedSourcesOf(Shell *w, DeployMode mode, bool exportMode, bool projectCodes)
 {
     GeneratedSources sources;
     sources.mode = mode;
     sources.projectFileName = App::instance()->prjTempHeader;
-    sources.exportMode = w->bundleState().exportBool;
+    sources.exportMode = exportMode;
     if (const SchedulePage *schedule = w->schedulePage()) {
         if (mode == DeployMode::Schedule) {
             sources.selection = selectProjectPlaylists(
@@ -132,11 +138,11 @@ GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode, bool projectCod
         }
         sources.tasks = schedule->tasks();
     }
-    for (int row = 0; row < w->storePlaylistListbox->rowCount(); ++row)
-        sources.editorPlaylists.append({ w->storePlaylistListbox->cell(row, PlaylistRowColumn::Name),
-            w->storePlaylistListbox->cell(row, PlaylistRowColumn::Path) });
-    sources.commandKeys = commandKeyRows(w->bcCodeStoreListbox);
-    sources.editorTrackCodes = trackCodes(w->trackListbox);
+    for (int row = 0; row < w->storePlaylistListbox()->rowCount(); ++row)
+        sources.editorPlaylists.append({ w->storePlaylistListbox()->cell(row, PlaylistRowColumn::Name),
+            w->storePlaylistListbox()->cell(row, PlaylistRowColumn::Path) });
+    sources.commandKeys = commandKeyRows(w->bcCodeStoreListbox());
+    sources.editorTrackCodes = trackCodes(w->trackListbox());
     if (const PlaylistPage *editor = w->playlistPage())
         sources.playlist = editor->collectPlaylistData();
     if (const UsbUpdateTab *usb = w->usbUpdateTab()) {
@@ -148,18 +154,48 @@ GeneratedSources generatedSourcesOf(Window1 *w, DeployMode mode, bool projectCod
     return sources;
 }
 
-DeployPage::DeployPage(Window1 *window, App *app, DeployState &deploy, const TransferState &transfers)
-    : QObject(window)
+GeneratedSources DeployPage::generatedSources() const
+{
+    return generatedSourcesOf(w, m_builtMode == DeployMode::Schedule ? DeployMode::Schedule : DeployMode::Playlist,
+        m_bundle.exportBool);
+}
+
+TaskHandle<DeployPage::Task> DeployPage::offThread(std::function<std::function<void()>()> work)
+{
+    return askMedium(this, std::move(work), [](DeployPage *, const std::function<void()> &then) { then(); });
+}
+
+void DeployPage::CopyProgressing(const QString &root)
+{
+    m_run->start(root);
+}
+
+bool DeployPage::isCopying() const
+{
+    return m_run->isRunning();
+}
+
+void DeployPage::stopRun(const QString &reason)
+{
+    m_run->stop(reason);
+}
+
+CopyEngine *DeployPage::copyEngine() const
+{
+    return m_run->engine();
+}
+
+DeployPage::DeployPage(
+    Shell *window, App *app, DeployState &deploy, const BundleState &bundle, const TransferState &transfers)
+    : QObject(window->windowWidget())
     , w(window)
     , m_app(app)
     , m_deploy(deploy)
+    , m_bundle(bundle)
     , m_transfers(transfers)
-    , m_engine(new CopyEngine(this))
 {
     buildControls();
 
-    w->showFLButton = showFLButton;
-    w->deployPathTextField = deployPathTextField;
     w->shellHooks().deployProcessing = [this] { deployProcessing(); };
     if (PlaylistPage *editor = w->playlistPage()) {
         editor->links().AllListboxListCount = [this] { AllListboxListCount(); };
@@ -173,7 +209,7 @@ DeployPage::DeployPage(Window1 *window, App *app, DeployState &deploy, const Tra
 
     // The counts and the total follow every change of either list (New, Open, a removed
     // track empty them without counting).
-    for (ListBox *list : { w->deployFileListbox, w->localPortListbox })
+    for (ListBox *list : { w->deployFileListbox(), w->localPortListbox() })
         connect(list, &ListBox::rowCountChanged, this, &DeployPage::recountSoon);
 
     connect(showFLButton, &QPushButton::clicked, this, &DeployPage::showFLButton_Action);
@@ -183,27 +219,13 @@ DeployPage::DeployPage(Window1 *window, App *app, DeployState &deploy, const Tra
     connect(toVIRizuButton, &QToolButton::clicked, this, &DeployPage::toVIRizuButton_Action);
     connect(cancelDeployCopyButton, &QPushButton::clicked, this, &DeployPage::cancelDeployCopyButton_Action);
 
-    // A start reported after Cancel ended the run (or of a run before) shows nothing.
-    connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) {
-        if (m_running && m_copying)
-            showRow(m_batch.value(index, -1));
-    });
-    // A stopped run reports with a modal message: it opens from the event loop, after the
-    // engine's signal, and only for the batch that is still the run's (a Cancel meanwhile
-    // lets that batch go).
-    connect(m_engine, &CopyEngine::finished, this, [this](bool cancelled) {
-        QTimer::singleShot(0, this, [this, cancelled, batch = m_batchId] {
-            if (batch == m_batchId)
-                copyBatchFinished(cancelled);
-        });
-    });
-    connect(m_engine, &CopyEngine::mediumSynced, this, &DeployPage::mediumSynced);
-    m_engine->setWorkers(kCopyWorkers);
+    m_run = new DeployRun(*this, w, app, m_deploy);
+    connect(m_run, &DeployRun::finished, this, &DeployPage::runFinished);
 }
 
 void DeployPage::buildControls()
 {
-    Anchors *upper = Anchors::of(w->GroupBox17);
+    Anchors *upper = Anchors::of(w->group(QStringLiteral("GroupBox17")));
     expFileStaticText = label(QStringLiteral("Files List:"), "expFileStaticText", 12);
     upper->place(expFileStaticText, QRect(23, 22, 93, 20));
     expFileStaticText->hide();
@@ -244,7 +266,7 @@ void DeployPage::buildControls()
     Separator21->setFrameShadow(QFrame::Sunken);
     upper->place(Separator21, QRect(9, 157, 882, 4), Locks(LockLeft) | LockTop | LockRight);
 
-    ListBox *list = w->deployFileListbox;
+    ListBox *list = w->deployFileListbox();
     upper->place(list, QRect(15, 164, 870, 300), LockAll);
     list->setHasHeading(true);
     list->setColumnWidths(QStringLiteral("22%,9%,17%,52%"));
@@ -260,10 +282,10 @@ void DeployPage::buildControls()
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->hide();
     // The upload list holds the same rows: the same five columns.
-    w->localPortListbox->setHeadings({ QStringLiteral("File Name "), QStringLiteral("Size"),
+    w->localPortListbox()->setHeadings({ QStringLiteral("File Name "), QStringLiteral("Size"),
         QStringLiteral("Date Modified"), QStringLiteral("Path"), QStringLiteral("Length") });
 
-    Anchors *status = Anchors::of(w->SelectDirvesGroupBox);
+    Anchors *status = Anchors::of(w->group(QStringLiteral("SelectDirvesGroupBox")));
     CopyFromStaticText = label(QStringLiteral("Copy File:"), "CopyFromStaticText", 13, true);
     status->place(CopyFromStaticText, QRect(15, 489, 435, 20), Locks(LockLeft) | LockTop | LockRight);
     skipFileButton = named(new QPushButton(QStringLiteral("Go On Without It")), "skipFileButton");
@@ -297,7 +319,7 @@ void DeployPage::buildControls()
     setPixelFont(cancelDeployCopyButton, 14, true);
     cancelDeployCopyButton->setAutoDefault(false);
     cancelDeployCopyButton->setEnabled(false);
-    Anchors::of(w->GroupBox24)
+    Anchors::of(w->group(QStringLiteral("GroupBox24")))
         ->place(cancelDeployCopyButton, QRect(725, 505, 101, 40), Locks(LockRight) | LockBottom);
 
     Anchors *page = Anchors::of(w->page(MainPage::Deploy));
@@ -339,23 +361,23 @@ void DeployPage::clearLists()
     // A build whose checks are still under way no longer fills them.
     dropBuild();
     showChecking(false);
-    w->deployFileListbox->deleteAllRows();
-    w->localPortListbox->deleteAllRows();
+    w->deployFileListbox()->deleteAllRows();
+    w->localPortListbox()->deleteAllRows();
 }
 
 void DeployPage::deployProcessing()
 {
-    if (m_running)
+    if (m_run->isRunning())
         return;
     const int page = w->MainPage();
-    const bool tracks = w->trackListbox->rowCount() > 0;
-    const bool tasks = w->schListbox->rowCount() > 0;
+    const bool tracks = w->trackListbox()->rowCount() > 0;
+    const bool tasks = w->schListbox()->rowCount() > 0;
     SchedulePage *schedule = w->schedulePage();
 
     if (page == MainPage::Playlist && tracks) {
-        if (w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes")) {
-            w->Toolbar1->deployItem()->setChecked(false);
-            w->Toolbar1->editPlaylistItem()->setChecked(true);
+        if (w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Saved) != QLatin1String("Yes")) {
+            w->toolbar()->deployItem()->setChecked(false);
+            w->toolbar()->editPlaylistItem()->setChecked(true);
             const App::SaveAnswer saved = m_app->askToSavePlaylist(2);
             if (saved.answer != 1)
                 m_deploy.passDeployBool = false;
@@ -372,8 +394,8 @@ void DeployPage::deployProcessing()
         showDeployPage(m_app->pllHeader, QStringLiteral("Deploy Playlist:"), true);
     } else if (page == MainPage::Schedule && tasks) {
         if (!m_app->prjSavedBool) {
-            w->Toolbar1->deployItem()->setChecked(false);
-            w->Toolbar1->scheduleItem()->setChecked(true);
+            w->toolbar()->deployItem()->setChecked(false);
+            w->toolbar()->scheduleItem()->setChecked(true);
             const App::SaveAnswer saved = m_app->askToSaveProject(2);
             if (saved.answer != 1)
                 m_deploy.passDeployBool = false;
@@ -411,30 +433,31 @@ void DeployPage::deployProcessing()
 
 void DeployPage::showDeployPage(const QString &name, const QString &caption, bool setLabels)
 {
-    w->Toolbar1->openPlaylistItem()->setEnabled(false);
-    w->Toolbar1->addPlaylistItem()->setEnabled(false);
+    w->toolbar()->openPlaylistItem()->setEnabled(false);
+    w->toolbar()->addPlaylistItem()->setEnabled(false);
     w->setMoviePlayerControllerStyle(0);
-    w->stopmovie();
+    if (MediaPage *media = w->mediaPage())
+        media->stopmovie();
     w->setMainPage(MainPage::Deploy);
-    w->Toolbar1->deployItem()->setChecked(true);
+    w->toolbar()->deployItem()->setChecked(true);
     if (setLabels) {
-        w->setWindowTitle(name + kTitleSuffix);
+        w->setTitle(name + kTitleSuffix);
         deployPathTextField->setText(name);
         deployFileStatic->setText(caption);
     }
     w->moveMarker(398);
     if (w->shellHooks().closeUDPSocket1)
         w->shellHooks().closeUDPSocket1();
-    w->totalSizeText->show();
+    w->showTotalSizeText(true);
     m_deploy.passDeployBool = true;
 }
 
 void DeployPage::closingSteps()
 {
-    if (w->deployFileListbox->rowCount() != 0)
+    if (w->deployFileListbox()->rowCount() != 0)
         setDeployListHeading();
-    if (w->UploadButton)
-        w->UploadButton->setEnabled(w->localPortListbox->rowCount() > 0);
+    if (PlayerFilesPage *files = w->ftp()->playerFilesPage(); files && files->UploadButton)
+        files->UploadButton->setEnabled(w->localPortListbox()->rowCount() > 0);
 }
 
 // ---- the list builder ----
@@ -443,19 +466,19 @@ void DeployPage::addINIandTrackFileToDeploylist()
 {
     DeployBuildInput in;
     const int page = w->MainPage();
-    if (page == MainPage::Playlist && w->trackListbox->rowCount() > 0)
+    if (page == MainPage::Playlist && w->trackListbox()->rowCount() > 0)
         in.mode = DeployMode::Playlist;
-    else if (page == MainPage::Schedule && w->schListbox->rowCount() > 0)
+    else if (page == MainPage::Schedule && w->schListbox()->rowCount() > 0)
         in.mode = DeployMode::Schedule;
     in.kipra = kipra();
     in.lurna = chosenSeries(m_app) == PlayerSeries::Lurna;
     SchedulePage *schedule = w->schedulePage();
 
     if (in.mode == DeployMode::Playlist) {
-        in.editorPlaylistName = w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name);
-        in.trackPaths.reserve(w->trackListbox->rowCount());
-        for (int i = 0; i < w->trackListbox->rowCount(); ++i)
-            in.trackPaths.append(w->trackListbox->cell(i, TrackListColumn::Path));
+        in.editorPlaylistName = w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Name);
+        in.trackPaths.reserve(w->trackListbox()->rowCount());
+        for (int i = 0; i < w->trackListbox()->rowCount(); ++i)
+            in.trackPaths.append(w->trackListbox()->cell(i, TrackListColumn::Path));
         m_builtPlaylistName = in.editorPlaylistName;
     } else if (in.mode == DeployMode::Schedule) {
         if (schedule)
@@ -515,7 +538,7 @@ void DeployPage::startBuild(const DeployBuildInput &input)
         dropBuild();
         showChecking(false);
         QMetaObject::invokeMethod(
-            this, [this] { Dialogs::instance().message(w, mediumThreadRefusedText()); }, Qt::QueuedConnection);
+            this, [this] { Dialogs::instance().message(w->windowWidget(), mediumThreadRefusedText()); }, Qt::QueuedConnection);
     }
 }
 
@@ -554,7 +577,7 @@ void DeployPage::cancelChecking()
     dropBuild();
     showChecking(false);
     m_deploy.passDeployBool = false;
-    w->deployFileListbox->setHeading(DeployListColumn::Name, QStringLiteral("File Name"));
+    w->deployFileListbox()->setHeading(DeployListColumn::Name, QStringLiteral("File Name"));
     showFLButton->setEnabled(false);
 }
 
@@ -589,15 +612,15 @@ void DeployPage::listBuilt(const DeployBuild &build)
     if (!m_deploy.passDeployBool)
         return;
     for (const QString &message : build.messages)
-        Dialogs::instance().message(w, message);
+        Dialogs::instance().message(w->windowWidget(), message);
     fillLists(build);
     m_deploy.totalSizeDob = build.totalSize;
-    w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + sizeCount(m_deploy.totalSizeDob));
+    w->setTotalSizeText(QStringLiteral("Total Files Size: ") + sizeCount(m_deploy.totalSizeDob));
     AllListboxListCount();
     // What the command and the Deploy item do after the build, now that the rows are there.
     closingSteps();
-    if (w->deployFileListbox->rowCount() == 0) {
-        w->deployFileListbox->setHeading(DeployListColumn::Name, QStringLiteral("File Name"));
+    if (w->deployFileListbox()->rowCount() == 0) {
+        w->deployFileListbox()->setHeading(DeployListColumn::Name, QStringLiteral("File Name"));
         showFLButton->setEnabled(false);
     } else {
         showFLButton->setEnabled(true);
@@ -641,27 +664,27 @@ void DeployPage::fillLists(const DeployBuild &build)
         auto icon = icons.constFind(row.picture);
         if (icon == icons.constEnd())
             icon = icons.insert(row.picture, Pictures::icon(row.picture));
-        deployRows.append(rowItem(w->deployFileListbox, row, *icon));
+        deployRows.append(rowItem(w->deployFileListbox(), row, *icon));
         if (row.upload)
-            uploadRows.append(rowItem(w->localPortListbox, row, *icon));
+            uploadRows.append(rowItem(w->localPortListbox(), row, *icon));
     }
-    w->deployFileListbox->addTopLevelItems(deployRows);
-    w->localPortListbox->addTopLevelItems(uploadRows);
+    w->deployFileListbox()->addTopLevelItems(deployRows);
+    w->localPortListbox()->addTopLevelItems(uploadRows);
 }
 
 // ---- counts and withdrawal ----
 
 void DeployPage::AllListboxListCount()
 {
-    expFileStaticText->setText(QStringLiteral("Files List: ") + fileCount(w->deployFileListbox->rowCount()));
-    if (w->localPortStaticText)
-        w->localPortStaticText->setText(
-            QStringLiteral("Local Port: ") + fileCount(w->localPortListbox->rowCount()));
+    expFileStaticText->setText(QStringLiteral("Files List: ") + fileCount(w->deployFileListbox()->rowCount()));
+    if (PlayerFilesPage *files = w->ftp()->playerFilesPage(); files && files->localPortStaticText)
+        files->localPortStaticText->setText(
+            QStringLiteral("Local Port: ") + fileCount(w->localPortListbox()->rowCount()));
 }
 
 void DeployPage::Cancel_ini_item(const QString &name)
 {
-    for (ListBox *list : { w->localPortListbox, w->deployFileListbox }) {
+    for (ListBox *list : { w->localPortListbox(), w->deployFileListbox() }) {
         for (int i = 0; i < list->rowCount(); ++i) {
             list->setListIndex(i);
             if (list->cell(i, DeployListColumn::Name).compare(name, Qt::CaseInsensitive) == 0) {
@@ -676,20 +699,20 @@ void DeployPage::Cancel_ini_item(const QString &name)
 
 void DeployPage::appendToDeployList(const QString &name)
 {
-    appendRow(w->deployFileListbox, iniRow(name));
+    appendRow(w->deployFileListbox(), iniRow(name));
 }
 
 void DeployPage::appendToUploadList(const QString &name)
 {
-    appendRow(w->localPortListbox, iniRow(name));
+    appendRow(w->localPortListbox(), iniRow(name));
 }
 
 void DeployPage::setDeployListHeading()
 {
     // The list's own row count, so that the heading is right whether or not the lists
     // were counted since their last change.
-    w->deployFileListbox->setHeading(DeployListColumn::Name,
-        QStringLiteral("File Name ( ") + QString::number(w->deployFileListbox->rowCount())
+    w->deployFileListbox()->setHeading(DeployListColumn::Name,
+        QStringLiteral("File Name ( ") + QString::number(w->deployFileListbox()->rowCount())
             + QStringLiteral(" )"));
 }
 
@@ -711,10 +734,10 @@ void DeployPage::recountSoon()
 void DeployPage::showFLButton_Action()
 {
     if (m_deploy.showBool) {
-        w->deployFileListbox->hide();
+        w->deployFileListbox()->hide();
         showFLButton->setText(QStringLiteral("Show files list"));
     } else {
-        w->deployFileListbox->show();
+        w->deployFileListbox()->show();
         showFLButton->setText(QStringLiteral("Hide files list"));
     }
     m_deploy.showBool = !m_deploy.showBool;
@@ -734,7 +757,7 @@ void DeployPage::toUSBDirveButton_Action()
 
 void DeployPage::chooseFolder(bool usb)
 {
-    if (m_running)
+    if (m_run->isRunning())
         return;
     // The removable media's folders may lie on a mount that does not answer: they are looked
     // for off the GUI thread, and the chooser opens at home when no answer came soon.
@@ -760,13 +783,13 @@ void DeployPage::chooseFolder(bool usb)
 
 void DeployPage::openChooser(const QString &startFolder, bool usb)
 {
-    if (m_running)
+    if (m_run->isRunning())
         return;
     Dialogs::FileRequest request;
     request.folder = startFolder;
     QPointer<DeployPage> self(this);
     Dialogs::instance().chooseFileSheet(
-        w, Dialogs::FileMode::Folder, request, [self, usb](const QString &folder) {
+        w->windowWidget(), Dialogs::FileMode::Folder, request, [self, usb](const QString &folder) {
             if (self)
                 self->folderChosen(folder, usb);
         });
@@ -774,7 +797,7 @@ void DeployPage::openChooser(const QString &startFolder, bool usb)
 
 void DeployPage::folderChosen(const QString &folder, bool usb)
 {
-    if (m_running)
+    if (m_run->isRunning())
         return;
     const QString copyPath = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
     if (copyPath.isEmpty())
@@ -782,16 +805,16 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
     tempCopyPath = copyPath;
     ToStaticText->setText(QStringLiteral("To: ") + mediaFolder(copyPath, kipra()));
 
-    if (w->deployFileListbox->rowCount() == 0) {
+    if (w->deployFileListbox()->rowCount() == 0) {
         cancelDeployCopyButton->setEnabled(false);
-        Dialogs::instance().message(w, QStringLiteral("No contents to deploy."));
+        Dialogs::instance().message(w->windowWidget(), QStringLiteral("No contents to deploy."));
         return;
     }
     cancelDeployCopyButton->setEnabled(true);
     if (usb && w->usbUpdateTab() && w->usbUpdateTab()->usbApplyButton->isEnabled())
         w->usbUpdateTab()->usbApplyButton->click();
 
-    w->showTotalSize(w->deployFileListbox);
+    w->showTotalSize(w->deployFileListbox());
     const double total = m_deploy.totalSizeDob;
     Dialogs::MessageRequest question;
     question.title = QStringLiteral("Marlow 2");
@@ -802,7 +825,7 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
     question.buttons = { QStringLiteral("OK"), QStringLiteral("Cancel") };
     question.defaultButton = 0;
     question.escapeButton = 1;
-    if (Dialogs::instance().showMessage(w, question) != 0 || m_running)
+    if (Dialogs::instance().showMessage(w->windowWidget(), question) != 0 || m_run->isRunning())
         return;
     cancelDeployCopyButton->setText(QStringLiteral("Cancel"));
     CopyProgressing(copyPath);
@@ -810,27 +833,19 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
 
 void DeployPage::cancelDeployCopyButton_Action()
 {
-    if (!m_running) {
+    if (!m_run->isRunning()) {
         if (tempCopyPath.isEmpty())
             return;
-        if (w->deployFileListbox->rowCount() == 0) {
+        if (w->deployFileListbox()->rowCount() == 0) {
             cancelDeployCopyButton->setEnabled(false);
-            Dialogs::instance().message(w, QStringLiteral("No contents to deploy."));
+            Dialogs::instance().message(w->windowWidget(), QStringLiteral("No contents to deploy."));
             return;
         }
         cancelDeployCopyButton->setText(QStringLiteral("Cancel"));
         CopyProgressing(tempCopyPath);
         return;
     }
-    m_deploy.cancelCopy = true;
-    if (m_syncing && !m_stopRequest.isEmpty())
-        stopDuringTheSync();
-    else if (m_syncing)
-        endRun(true); // the medium's sync goes on, unwatched
-    else if (m_copying)
-        stopCopying();
-    else
-        endCancelled(); // the folders are asked: their answer is no longer waited for
+    m_run->cancel();
 }
 
 // ---- the player and FTP-server targets ----
@@ -847,7 +862,7 @@ void DeployPage::toVIRizuButton_Action()
 
 void DeployPage::sendToServer(bool serverMode)
 {
-    if (m_running)
+    if (m_run->isRunning())
         return;
     w->setMainPage(MainPage::PlayerFiles);
     const ShellHooks &hooks = w->shellHooks();
@@ -855,19 +870,10 @@ void DeployPage::sendToServer(bool serverMode)
     if (!connected && hooks.openConnectWinFor)
         hooks.openConnectWinFor(serverMode);
 
-    w->rebootScan(); // an empty list leaves rebootFileBool as it was
+    w->ftp()->rebootScan(); // an empty list leaves rebootFileBool as it was
     if (!m_transfers.rebootFileBool && m_transfers.ftpModeBool) {
-        w->addRebootRow();
+        w->ftp()->addRebootRow();
     }
-}
-
-} // namespace marlow2
-
-namespace marlow2 {
-
-void Window1::AllListboxListCount()
-{
-    deployPage()->AllListboxListCount();
 }
 
 } // namespace marlow2

@@ -41,23 +41,26 @@ class App;
 class CopyEngine;
 class ListBox;
 class ProgressWheel;
-class Window1;
+class DeployRun;
+class Shell;
+struct BundleState;
 
 namespace deploy {
 class TrackFileReach;
 }
 
-// What the generated files are written from, gathered from the window as it stands, in mode
-// (Playlist or Schedule). Without projectCodes the direct-track codes of a project's playlists
+// What the generated files are written from, gathered from the pages as they stand, in mode
+// (Playlist or Schedule), for an export (exportMode) or not. Without projectCodes the direct-track codes of a project's playlists
 // are left for the caller to read from their .bcf files (deploy::projectDirectTrackCodes),
 // off the GUI thread.
-deploy::GeneratedSources generatedSourcesOf(Window1 *w, deploy::DeployMode mode, bool projectCodes = true);
+deploy::GeneratedSources generatedSourcesOf(
+    Shell *w, deploy::DeployMode mode, bool exportMode, bool projectCodes = true);
 
 class DeployPage : public QObject, public IniFileQueue
 {
     Q_OBJECT
 public:
-    DeployPage(Window1 *w, App *app, DeployState &deploy, const TransferState &transfers);
+    DeployPage(Shell *w, App *app, DeployState &deploy, const BundleState &bundle, const TransferState &transfers);
     ~DeployPage() override;
 
     // ---- controls ----
@@ -107,7 +110,7 @@ public:
     // Writes the deploy list into root (the folder chosen): returns at once, the run goes
     // on in the background and ends with the final message.
     void CopyProgressing(const QString &root);
-    bool isCopying() const { return m_running; }
+    bool isCopying() const;
     // Stops the running deployment through Cancel, but ends it as a stopped run: its final
     // message says that it stopped for reason and lists every row it did not write.
     void stopRun(const QString &reason);
@@ -122,7 +125,7 @@ public:
     // The deploy list is being built: its media are checked off the GUI thread, and the
     // lists are filled when the checks are done.
     bool isBuilding() const { return m_building; }
-    CopyEngine *copyEngine() const { return m_engine; }
+    CopyEngine *copyEngine() const;
     // How many small files the run copies at once: the medium is kept busy while a file is
     // opened, renamed or synced.
     static constexpr int kCopyWorkers = 4;
@@ -137,6 +140,9 @@ Q_SIGNALS:
     void runFinished(bool cancelled);
 
 private:
+    // The run shows itself in the page's controls and writes from the lists as last built.
+    friend class DeployRun;
+
     bool kipra() const; // the Kipra series is chosen
     void buildControls();
     void chooseFolder(bool usb);
@@ -149,7 +155,9 @@ private:
     void closingSteps();
     void clearLists();
     void recountSoon();
-    void setRunning(bool running);
+    // Sets the progress text ("Copying ... 1203 of 12000"), whole at any count: the text
+    // keeps its right edge and widens to the left, the wheel and the bar giving way.
+    void setCopyingText(const QString &text);
 
     // Runs work as a MediumTask (it may wait on a medium as long as that takes): the
     // function it returns then runs on the page's thread, unless the task was dropped first
@@ -171,56 +179,10 @@ private:
     // The build is no longer wanted: its checks stop, and its answer is dropped.
     void dropBuild();
 
-    // the run
-    // As offThread, for the run's one piece of work at a time: what work returns is dropped
-    // once the run has ended.
-    void runOffThread(std::function<std::function<void()>()> work);
-    // Off the GUI thread: the generated files are written into a staging folder on this
-    // computer (generatedStaged), then the target's folders are made ready (prepared).
-    void prepare();
-    void generatedStaged(
-        const QString &failure, const QString &staging, const QStringList &staged, const QStringList &errors);
-    void prepared(const QString &failure);
-    // Hands the rows from m_next on to the copy engine, a batch at a time: the generated
-    // files one after another, each failing alone; the other files side by side, a target
-    // failure that no later file escapes stopping the run.
-    void runNext();
-    void showRow(int index);
-    // Sets the progress text ("Copying ... 1203 of 12000"), whole at any count: the text
-    // keeps its right edge and widens to the left, the wheel and the bar giving way.
-    void setCopyingText(const QString &text);
-    void copyBatchFinished(bool cancelled);
-    // Cancel while the engine copies: the engine is let go at once, naming no file from then
-    // on, and the run ends with what was under its final name then (a stop for the program's
-    // close says so); the engine is free for the next run.
-    void stopCopying();
-    // Counts the files of the batch that has ended and names the others.
-    void settleBatch();
-    // After a batch, off the GUI thread: whether a failure stops the run, and GETLOG.INI
-    // withdrawn with UPDATE.INI; then the run goes on.
-    void afterBatch();
-    // GETLOG.INI withdrawn from the target by its own row, off the GUI thread.
-    void withdrawGetlog();
-    // Off the GUI thread: what there is to sync; then the sync of the medium.
-    void finishRun();
-    void endRun(bool cancelled);
-    // A stopRun while the medium finishes writing: reported as stopped, nothing counted.
-    void stopDuringTheSync();
-    // The end of a run that Cancel stopped: silent, or a stopped run after stopRun.
-    void endCancelled();
-    // Marks the run stopped at row for reason (said once in the final message).
-    void stopAt(int row, const QString &reason);
-    // The rows that were not deployed, each with why: first those the run got to, then,
-    // after a stop, every row from there on that it did not get to.
-    QStringList rowsNotDeployed() const;
-    // Puts what the run wrote on the medium, off the GUI thread, then ends the run.
-    void syncMedium(const QStringList &folders, const QStringList &files);
-    void mediumSynced(const QString &path, int error);
-    bool stopped() const { return m_stopRow >= 0; } // a target failure ended the run
-
-    Window1 *w;
+    Shell *w;
     App *m_app;
     DeployState &m_deploy;
+    const BundleState &m_bundle; // an export's generated files (exportBool)
     const TransferState &m_transfers; // the upload list's REBOOT row, the connection's mode
     // The mode of the lists as last built (what the writers of a run use).
     deploy::DeployMode m_builtMode = deploy::DeployMode::None;
@@ -237,30 +199,7 @@ private:
 
     // the run
     QString tempCopyPath; // the last folder chosen, which the button's next press deploys into
-    CopyEngine *m_engine = nullptr;
-    bool m_running = false;
-    TaskHandle<Task> m_runTask; // the run's work off the GUI thread under way
-    int m_stopRow = -1; // the row a target failure ended the run at
-    QString m_stopReason;
-    QString m_stopRequest; // why stopRun stopped the run (empty: not stopped so)
-    deploy::GeneratedSources m_sources; // what the generated files of the run are written from
-    QList<deploy::DeployStep> m_steps;
-    QStringList m_staged; // per row: its generated file in the staging folder
-    QString m_staging; // the staging folder on this computer
-    int m_next = 0; // the next row to hand on
-    QList<int> m_batch; // the row of each file of the engine's batch, in order
-    bool m_copying = false; // the copy engine has a batch
-    quint64 m_batchId = 0; // the engine's batch whose end the run waits for
-    int m_shownRow = -1; // the last row the progress shows
-    int m_written = 0;
-    QString m_root;
-    QStringList m_rowProblem; // per row: why it was not deployed (empty: none known)
-    QList<bool> m_reached; // per row: the run got to it (handled it, or found it could not)
-    bool m_syncing = false; // the run waits for the medium (syncMedium)
-    QStringList m_syncFolders; // the folders the sync was given
-    QString m_syncFailure; // why what the run wrote may not be on the medium
-    QStringList m_readyFolders; // the folders the run made ready to write into
-    QStringList m_leftBehind; // temporaries of failed copies that the medium kept
+    DeployRun *m_run = nullptr;
 };
 
 } // namespace marlow2

@@ -1,4 +1,4 @@
-// Writing a deployment into a folder (CopyProgressing): the rows as they stand when the run
+// Writing a deployment into a folder (DeployRun, started by DeployPage::CopyProgressing): the rows as they stand when the run
 // begins, in order. The GUI thread never touches the target: a thread of the run's own makes
 // the folders ready and writes each generated file, by its writer in the table of generated
 // files, from what the document held when the run began, into a staging folder on this
@@ -21,12 +21,15 @@
 // a stop for the program's close then is reported as a stopped run whose files may not be
 // on the medium yet.
 
+#include "deploy/deployrun.h"
+
 #include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
 
 #include "app/app.h"
 #include "app/toolbar1.h"
-#include "app/window1.h"
+#include "bundle/bundlestate.h"
+#include "ui/shell.h"
 #include "core/folders.h"
 #include "core/mediumtask.h"
 #include "core/safefile.h"
@@ -154,21 +157,64 @@ QString stageGeneratedFiles(const QList<DeployStep> &steps, const GeneratedSourc
 
 } // namespace
 
-void DeployPage::setRunning(bool running)
+DeployRun::DeployRun(DeployPage &page, Shell *shell, App *app, DeployState &deploy)
+    : QObject(&page)
+    , m_page(page)
+    , w(shell)
+    , m_app(app)
+    , m_deploy(deploy)
+    , m_engine(new CopyEngine(this))
+{
+    setObjectName(QStringLiteral("deployRun"));
+    // A start reported after Cancel ended the run (or of a run before) shows nothing.
+    connect(m_engine, &CopyEngine::fileStarted, this, [this](int index) {
+        if (m_running && m_copying)
+            showRow(m_batch.value(index, -1));
+    });
+    // A stopped run reports with a modal message: it opens from the event loop, after the
+    // engine's signal, and only for the batch that is still the run's (a Cancel meanwhile
+    // lets that batch go).
+    connect(m_engine, &CopyEngine::finished, this, [this](bool cancelled) {
+        QTimer::singleShot(0, this, [this, cancelled, batch = m_batchId] {
+            if (batch == m_batchId)
+                copyBatchFinished(cancelled);
+        });
+    });
+    connect(m_engine, &CopyEngine::mediumSynced, this, &DeployRun::mediumSynced);
+    m_engine->setWorkers(DeployPage::kCopyWorkers);
+}
+
+void DeployRun::cancel()
+{
+    if (!m_running)
+        return;
+    m_deploy.cancelCopy = true;
+    if (m_syncing && !m_stopRequest.isEmpty())
+        stopDuringTheSync();
+    else if (m_syncing)
+        endRun(true); // the medium's sync goes on, unwatched
+    else if (m_copying)
+        stopCopying();
+    else
+        endCancelled(); // the folders are asked: their answer is no longer waited for
+}
+
+void DeployRun::setRunning(bool running)
 {
     m_running = running;
-    w->Toolbar1->setEnabled(!running);
-    for (QToolButton *target : { toCFSDButton, toUSBDirveButton, toZKPlayButton, toVIRizuButton })
+    w->toolbar()->setEnabled(!running);
+    for (QToolButton *target :
+        { m_page.toCFSDButton, m_page.toUSBDirveButton, m_page.toZKPlayButton, m_page.toVIRizuButton })
         target->setEnabled(!running);
     m_app->Event_EnableMenuItems();
 }
 
-TaskHandle<DeployPage::Task> DeployPage::offThread(std::function<std::function<void()>()> work)
+TaskHandle<DeployRun::Task> DeployRun::offThread(std::function<std::function<void()>()> work)
 {
-    return askMedium(this, std::move(work), [](DeployPage *, const std::function<void()> &then) { then(); });
+    return askMedium(this, std::move(work), [](DeployRun *, const std::function<void()> &then) { then(); });
 }
 
-void DeployPage::runOffThread(std::function<std::function<void()>()> work)
+void DeployRun::runOffThread(std::function<std::function<void()>()> work)
 {
     // One piece of a run's work at a time; the run's end drops it.
     m_runTask = offThread(std::move(work));
@@ -178,16 +224,16 @@ void DeployPage::runOffThread(std::function<std::function<void()>()> work)
     }
 }
 
-void DeployPage::CopyProgressing(const QString &root)
+void DeployRun::start(const QString &root)
 {
     if (root.isEmpty() || m_running)
         return;
     DeployPlanInput in;
     in.root = QFileInfo(root).absoluteFilePath();
-    in.kipra = kipra();
-    in.mode = m_builtMode;
-    in.editorPlaylistName = m_builtPlaylistName;
-    ListBox *list = w->deployFileListbox;
+    in.kipra = m_page.kipra();
+    in.mode = m_page.m_builtMode;
+    in.editorPlaylistName = m_page.m_builtPlaylistName;
+    ListBox *list = w->deployFileListbox();
     in.rows.reserve(list->rowCount());
     for (int i = 0; i < list->rowCount(); ++i) {
         in.rows.append(list->rowCells(i));
@@ -213,32 +259,33 @@ void DeployPage::CopyProgressing(const QString &root)
     m_syncFolders.clear();
     m_readyFolders.clear();
     // The codes of a project's playlists are read from their .bcf files off the GUI thread.
-    m_sources = generatedSourcesOf(
-        w, m_builtMode == DeployMode::Schedule ? DeployMode::Schedule : DeployMode::Playlist, false);
+    m_sources = generatedSourcesOf(w,
+        m_page.m_builtMode == DeployMode::Schedule ? DeployMode::Schedule : DeployMode::Playlist,
+        m_page.m_bundle.exportBool, false);
     m_leftBehind.clear();
     m_deploy.cancelCopy = false;
     setRunning(true);
     prepare();
 }
 
-void DeployPage::showRow(int index)
+void DeployRun::showRow(int index)
 {
     // Files side by side report their starts in any order: the progress never goes back.
     if (index <= m_shownRow || index >= m_steps.size())
         return;
     m_shownRow = index;
     const DeployStep &step = m_steps.at(index);
-    copyingText->show();
-    copyingProgressWheel->show();
-    ProgressBar1->show();
-    cancelDeployCopyButton->show();
-    CopyFromStaticText->setText(QStringLiteral("Copy File: ") + step.name);
-    ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(index + 1)));
-    setCopyingText(QStringLiteral("Copying ... ") + QString::number(index + 1) + QStringLiteral(" of ")
+    m_page.copyingText->show();
+    m_page.copyingProgressWheel->show();
+    m_page.ProgressBar1->show();
+    m_page.cancelDeployCopyButton->show();
+    m_page.CopyFromStaticText->setText(QStringLiteral("Copy File: ") + step.name);
+    m_page.ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(index + 1)));
+    m_page.setCopyingText(QStringLiteral("Copying ... ") + QString::number(index + 1) + QStringLiteral(" of ")
         + QString::number(m_steps.size()));
 }
 
-void DeployPage::prepare()
+void DeployRun::prepare()
 {
     const QList<DeployStep> steps = m_steps;
     // Nothing is copied while the generated files are written on this computer: the page
@@ -246,9 +293,9 @@ void DeployPage::prepare()
     const bool generates = std::any_of(
         steps.begin(), steps.end(), [](const DeployStep &step) { return step.kind == DeployStep::Generated; });
     if (generates) {
-        copyingProgressWheel->show();
-        cancelDeployCopyButton->show();
-        CopyFromStaticText->setText(QStringLiteral("Waiting for ") + visibleName(folders::tempParentFolder())
+        m_page.copyingProgressWheel->show();
+        m_page.cancelDeployCopyButton->show();
+        m_page.CopyFromStaticText->setText(QStringLiteral("Waiting for ") + visibleName(folders::tempParentFolder())
             + QStringLiteral(" on this computer ..."));
     }
     runOffThread([this, steps, sources = m_sources]() mutable -> std::function<void()> {
@@ -263,7 +310,7 @@ void DeployPage::prepare()
     });
 }
 
-void DeployPage::generatedStaged(
+void DeployRun::generatedStaged(
     const QString &failure, const QString &staging, const QStringList &staged, const QStringList &errors)
 {
     m_staging = staging;
@@ -285,7 +332,7 @@ void DeployPage::generatedStaged(
     }
     showRow(0);
     const QString root = m_root;
-    const QString media = mediaFolder(m_root, kipra());
+    const QString media = mediaFolder(m_root, m_page.kipra());
     const bool inRoot = std::any_of(m_steps.begin(), m_steps.end(), [](const DeployStep &step) {
         return step.kind == DeployStep::Generated && generatedFile(step.generated).folder == FolderRule::Root;
     });
@@ -297,13 +344,13 @@ void DeployPage::generatedStaged(
     });
 }
 
-void DeployPage::prepared(const QString &failure)
+void DeployRun::prepared(const QString &failure)
 {
     // The folders the run may write into, which the medium's sync puts on the medium; a run
     // stopped here wrote nothing there.
     if (failure.isEmpty()) {
         m_readyFolders = QStringList { m_root };
-        if (const QString media = mediaFolder(m_root, kipra()); media != m_root)
+        if (const QString media = mediaFolder(m_root, m_page.kipra()); media != m_root)
             m_readyFolders << media;
     }
     if (!failure.isEmpty()) {
@@ -314,7 +361,7 @@ void DeployPage::prepared(const QString &failure)
     runNext();
 }
 
-void DeployPage::runNext()
+void DeployRun::runNext()
 {
     if (m_deploy.cancelCopy) {
         endCancelled();
@@ -349,7 +396,7 @@ void DeployPage::runNext()
             }
             // The generated files one after another, each failing alone, as their writers
             // would write them; the other files side by side.
-            m_engine->setWorkers(generated ? 1 : kCopyWorkers);
+            m_engine->setWorkers(generated ? 1 : DeployPage::kCopyWorkers);
             m_copying = true;
             ++m_batchId;
             m_engine->start(
@@ -366,13 +413,7 @@ void DeployPage::runNext()
     finishRun();
 }
 
-GeneratedSources DeployPage::generatedSources() const
-{
-    return generatedSourcesOf(
-        w, m_builtMode == DeployMode::Schedule ? DeployMode::Schedule : DeployMode::Playlist);
-}
-
-void DeployPage::settleBatch()
+void DeployRun::settleBatch()
 {
     // In row order, whatever order the files side by side finished in.
     const QList<CopyResult> &results = m_engine->results();
@@ -398,7 +439,7 @@ void DeployPage::settleBatch()
     }
 }
 
-void DeployPage::copyBatchFinished(bool cancelled)
+void DeployRun::copyBatchFinished(bool cancelled)
 {
     if (!m_running || !m_copying)
         return;
@@ -410,7 +451,7 @@ void DeployPage::copyBatchFinished(bool cancelled)
         afterBatch();
 }
 
-void DeployPage::afterBatch()
+void DeployRun::afterBatch()
 {
     QList<CopyJob> failed; // the target failures that may stop the run, with their rows
     QList<int> failedRows;
@@ -466,7 +507,7 @@ void DeployPage::afterBatch()
     });
 }
 
-void DeployPage::withdrawGetlog()
+void DeployRun::withdrawGetlog()
 {
     // With the box off GETLOG.INI is deleted from the target (in any letter case) instead of
     // written: nothing written.
@@ -485,7 +526,7 @@ void DeployPage::withdrawGetlog()
     });
 }
 
-void DeployPage::finishRun()
+void DeployRun::finishRun()
 {
     if (m_deploy.cancelCopy) {
         endCancelled();
@@ -503,15 +544,15 @@ void DeployPage::finishRun()
     syncMedium(m_readyFolders, files);
 }
 
-void DeployPage::stopRun(const QString &reason)
+void DeployRun::stop(const QString &reason)
 {
     if (!m_running)
         return;
     m_stopRequest = reason;
-    cancelDeployCopyButton_Action();
+    m_page.cancelDeployCopyButton_Action();
 }
 
-void DeployPage::endCancelled()
+void DeployRun::endCancelled()
 {
     if (m_stopRequest.isEmpty()) {
         endRun(true);
@@ -530,7 +571,7 @@ void DeployPage::endCancelled()
     endRun(false);
 }
 
-void DeployPage::stopCopying()
+void DeployRun::stopCopying()
 {
     // The engine stops between two of its requests to the medium, removes what it had begun
     // and gives no file its final name from now on: what was named is what stays.
@@ -559,7 +600,7 @@ void DeployPage::stopCopying()
     });
 }
 
-void DeployPage::stopDuringTheSync()
+void DeployRun::stopDuringTheSync()
 {
     // Every file was written, but the medium's answer is no longer waited for: the run ends
     // stopped, and nothing is counted as on the medium.
@@ -571,13 +612,13 @@ void DeployPage::stopDuringTheSync()
     endRun(false);
 }
 
-void DeployPage::stopAt(int row, const QString &reason)
+void DeployRun::stopAt(int row, const QString &reason)
 {
     m_stopRow = row;
     m_stopReason = reason;
 }
 
-QStringList DeployPage::rowsNotDeployed() const
+QStringList DeployRun::rowsNotDeployed() const
 {
     QStringList out;
     for (int i = 0; i < m_steps.size(); ++i) {
@@ -598,25 +639,25 @@ QStringList DeployPage::rowsNotDeployed() const
     return out;
 }
 
-void DeployPage::syncMedium(const QStringList &folders, const QStringList &files)
+void DeployRun::syncMedium(const QStringList &folders, const QStringList &files)
 {
     // The progress shows where the run ended while the medium finishes writing.
     const QString n = QString::number(m_steps.size());
     if (stopped()) {
-        ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(m_stopRow + 1)));
-        setCopyingText(
+        m_page.ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(m_stopRow + 1)));
+        m_page.setCopyingText(
             QStringLiteral("Stopped at ") + QString::number(m_stopRow + 1) + QStringLiteral(" of ") + n);
     } else {
-        ProgressBar1->setValue(100);
-        setCopyingText(QStringLiteral("Copying ... ") + n + QStringLiteral(" of ") + n);
+        m_page.ProgressBar1->setValue(100);
+        m_page.setCopyingText(QStringLiteral("Copying ... ") + n + QStringLiteral(" of ") + n);
     }
-    CopyFromStaticText->setText(QStringLiteral("Waiting for the medium to finish writing ..."));
+    m_page.CopyFromStaticText->setText(QStringLiteral("Waiting for the medium to finish writing ..."));
     m_syncing = true;
     m_syncFolders = folders;
     m_engine->syncMedium(folders, files, m_root);
 }
 
-void DeployPage::mediumSynced(const QString &path, int error)
+void DeployRun::mediumSynced(const QString &path, int error)
 {
     if (!m_syncing)
         return;
@@ -632,17 +673,17 @@ void DeployPage::mediumSynced(const QString &path, int error)
     endRun(false);
 }
 
-void DeployPage::endRun(bool cancelled)
+void DeployRun::endRun(bool cancelled)
 {
     if (m_syncing && cancelled)
         m_engine->abandonMediumSync(); // what it finds is no longer reported
     m_runTask.reset(); // what the run's work off the GUI thread finds is no longer wanted
     m_syncing = false;
     m_copying = false;
-    const QString media = mediaFolder(m_root, kipra());
-    copyingProgressWheel->hide();
+    const QString media = mediaFolder(m_root, m_page.kipra());
+    m_page.copyingProgressWheel->hide();
     // The medium's wait is over: the page no longer says it waits behind the final message.
-    CopyFromStaticText->setText(QStringLiteral("Copy File: "));
+    m_page.CopyFromStaticText->setText(QStringLiteral("Copy File: "));
     QStringList problems = rowsNotDeployed();
     problems.removeDuplicates(); // two tracks of one missing file: named once
     // The temporaries of failed copies that the medium would not let go (a card turned
@@ -660,10 +701,10 @@ void DeployPage::endRun(bool cancelled)
             if (!list.names.isEmpty())
                 request.lists << list;
         }
-        Dialogs::instance().showMessage(w, request);
+        Dialogs::instance().showMessage(w->windowWidget(), request);
     };
     if (cancelled) {
-        copyingText->hide();
+        m_page.copyingText->hide();
         m_deploy.cancelCopy = false;
     } else if (stopped()) {
         // The bar and the text stay at the row the run stopped at. Files that may not be on
@@ -678,7 +719,7 @@ void DeployPage::endRun(bool cancelled)
         report(QStringLiteral("The deployment did not complete: its files may not be on the medium."),
             m_syncFailure, { { QString(), problems }, leftBehind });
     } else {
-        Dialogs::instance().message(w,
+        Dialogs::instance().message(w->windowWidget(),
             QStringLiteral("Total ") + QString::number(m_written) + QStringLiteral(" files were deployed."));
         if (!problems.isEmpty())
             report(QStringLiteral("These files were not deployed:"), QString(), { { QString(), problems }, leftBehind });
@@ -692,15 +733,15 @@ void DeployPage::endRun(bool cancelled)
         // No thread for it: it goes with the program's own folder at the program's end.
     }
     m_staging.clear();
-    ProgressBar1->hide();
-    copyingText->hide();
-    ProgressBar1->setValue(0);
-    cancelDeployCopyButton->setText(QStringLiteral("Deploy"));
-    cancelDeployCopyButton->setEnabled(true);
+    m_page.ProgressBar1->hide();
+    m_page.copyingText->hide();
+    m_page.ProgressBar1->setValue(0);
+    m_page.cancelDeployCopyButton->setText(QStringLiteral("Deploy"));
+    m_page.cancelDeployCopyButton->setEnabled(true);
     setRunning(false);
-    if (launchCheckBox->isChecked())
+    if (m_page.launchCheckBox->isChecked())
         QDesktopServices::openUrl(QUrl::fromLocalFile(media));
-    Q_EMIT runFinished(cancelled);
+    Q_EMIT finished(cancelled);
 }
 
 } // namespace marlow2

@@ -1,7 +1,7 @@
 #pragma once
 
 // The media browser and preview on the Edit Playlist page: the Source group and the
-// Preview group, wired to the main window (its properties pl, aspectRatio and
+// Preview group, wired to the shell (the window's properties pl, aspectRatio and
 // meIfWinOnOff, its resizing, its open step, the options file, the track list and the
 // movie player's controller style).
 
@@ -10,20 +10,32 @@
 
 #include <QObject>
 
+class QCheckBox;
+class QPushButton;
+
 namespace marlow2 {
 
+class ListBox;
+class MoviePlayer;
 class PreviewGroup;
+class VolumeBrowser;
 class SourceGroup;
-class Window1;
+class Shell;
 
 class MediaPage : public QObject
 {
     Q_OBJECT
 public:
-    MediaPage(Window1 *w, MediaState &media, const ProjectState &project);
+    MediaPage(Shell &shell, MediaState &media, const ProjectState &project);
 
     SourceGroup *sourceGroup() const { return m_source; }
     PreviewGroup *previewGroup() const { return m_preview; }
+    // The controls of the two groups that other pages and the tests reach.
+    ListBox *placesListBox() const;
+    VolumeBrowser *volumeBrowser() const;
+    MoviePlayer *MoviePlayer1() const;
+    QCheckBox *autoFilePreviewCheckBox() const;
+    QPushButton *detailPushButton() const;
 
     // Previews the track list's current row when it is selected (Window1.filePreview).
     void filePreview();
@@ -35,7 +47,7 @@ public:
     void closeMediaDetails();
 
 private:
-    Window1 *m_w;
+    Shell &m_shell;
     SourceGroup *m_source;
     PreviewGroup *m_preview;
 };

@@ -1,7 +1,8 @@
 // What the IP Locator and ZK Remote tabs do: discovery and the device list, the host
 // change, the connection with its countdown, the keys and the command line.
 
-#include "app/window1.h"
+#include "app/pages.h"
+#include "ui/shell.h"
 #include "network/devicetools.h"
 #include "network/networkcolumns.h"
 #include "network/socketerrors.h"
@@ -64,7 +65,7 @@ void DeviceTools::UDPSocket1_Error(int code)
         return;
     }
     deleteAllDeviceRows();
-    Dialogs::instance().message(w, message);
+    Dialogs::instance().message(w->windowWidget(), message);
     devicesText->show();
 }
 
@@ -200,10 +201,10 @@ bool DeviceTools::hostChangeAllowed(HostChange kind, bool tellLater)
     if (!network::fitsHostChange(hostPassword->text()) || !network::fitsHostChange(value)) {
         if (tellLater) {
             QMetaObject::invokeMethod(
-                this, [this] { Dialogs::instance().message(w, network::kHostChangeRefusedMessage); },
+                this, [this] { Dialogs::instance().message(w->windowWidget(), network::kHostChangeRefusedMessage); },
                 Qt::QueuedConnection);
         } else {
-            Dialogs::instance().message(w, network::kHostChangeRefusedMessage);
+            Dialogs::instance().message(w->windowWidget(), network::kHostChangeRefusedMessage);
         }
         return false;
     }
@@ -216,12 +217,12 @@ void DeviceTools::startHostChange(HostChange kind)
     // still connecting is replaced by this press.
     if (hostChangePending() && m_answerWait.isActive()) {
         Dialogs::instance().message(
-            w, QStringLiteral("A change is already waiting for the player's answer."));
+            w->windowWidget(), QStringLiteral("A change is already waiting for the player's answer."));
         return;
     }
     const std::optional<quint16> port = network::portNumber(hostPort->text());
     if (!port) {
-        Dialogs::instance().message(w, network::kPortRangeMessage);
+        Dialogs::instance().message(w->windowWidget(), network::kPortRangeMessage);
         return;
     }
     if (!hostChangeAllowed(kind))
@@ -250,13 +251,13 @@ void DeviceTools::abandonHostChange()
     endHostChange();
     // Said from the event loop: the field may have been emptied in a socket's handler.
     QMetaObject::invokeMethod(
-        this, [this] { Dialogs::instance().message(w, kConnectionFailed); }, Qt::QueuedConnection);
+        this, [this] { Dialogs::instance().message(w->windowWidget(), kConnectionFailed); }, Qt::QueuedConnection);
 }
 
 void DeviceTools::hostChangeUnanswered()
 {
     endHostChange();
-    Dialogs::instance().message(w, kNoAnswer);
+    Dialogs::instance().message(w->windowWidget(), kNoAnswer);
 }
 
 // ---- the connection ----
@@ -268,12 +269,12 @@ void DeviceTools::tcpipConnect()
     m_network.ipN = octets[0] + QLatin1Char('.') + octets[1] + QLatin1Char('.') + octets[2] + QLatin1Char('.')
         + octets[3];
     if (m_network.ipN == QLatin1String("...") || remotePortTextField->text().isEmpty()) {
-        Dialogs::instance().message(w, QStringLiteral("IP Address or Remote Port cannot be blank!"));
+        Dialogs::instance().message(w->windowWidget(), QStringLiteral("IP Address or Remote Port cannot be blank!"));
         return;
     }
     const std::optional<quint16> port = network::portNumber(remotePortTextField->text());
     if (!port) {
-        Dialogs::instance().message(w, network::kPortRangeMessage);
+        Dialogs::instance().message(w->windowWidget(), network::kPortRangeMessage);
         return;
     }
     if (hostChangePending())
@@ -338,7 +339,7 @@ void DeviceTools::Tmttimeout_Action()
 
 void DeviceTools::askToRetry(bool remote)
 {
-    const bool retry = Dialogs::instance().question(w, kRetryQuestion);
+    const bool retry = Dialogs::instance().question(w->windowWidget(), kRetryQuestion);
     m_network.Tout = network::kCountdownStart;
     // The answer is about an attempt still connecting. One that connected while the question
     // was shown goes on (a host change has written its command and waits for the answer);
@@ -411,10 +412,10 @@ void DeviceTools::TCPSocket1_DataAvailable(const QByteArray &data)
     const bool nameChange = m_link == Link::HostName;
     endHostChange();
     if (!shown) {
-        Dialogs::instance().message(w, kAnswerTooLong);
+        Dialogs::instance().message(w->windowWidget(), kAnswerTooLong);
         return;
     }
-    Dialogs::instance().message(w, network::replyText(m_network.inDataStr));
+    Dialogs::instance().message(w->windowWidget(), network::replyText(m_network.inDataStr));
     // The other tabs and pages keep the discovery socket closed.
     if (ipLocatorShows())
         discoverIP();
@@ -449,7 +450,7 @@ void DeviceTools::sendComm()
     if (hexRadioButton->isChecked()) {
         const std::optional<QByteArray> bytes = network::hexCommand(text);
         if (!bytes) {
-            Dialogs::instance().message(w, network::kHexFormMessage);
+            Dialogs::instance().message(w->windowWidget(), network::kHexFormMessage);
             return;
         }
         m_connection.write(*bytes);
@@ -512,7 +513,7 @@ bool DeviceTools::commTextField_KeyDown(QKeyEvent *event)
     const QString text = event->text();
     const QChar c = text.size() == 1 ? text.at(0) : QChar();
     if (c >= QLatin1Char('a') && c <= QLatin1Char('f')) {
-        Dialogs::instance().message(w, QStringLiteral("Caps Lock is off."));
+        Dialogs::instance().message(w->windowWidget(), QStringLiteral("Caps Lock is off."));
         return true;
     }
     if (isBackspace || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))

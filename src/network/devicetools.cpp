@@ -3,7 +3,9 @@
 
 #include "network/devicetools.h"
 
-#include "app/window1.h"
+#include "app/pages.h"
+#include "app/shellhooks.h"
+#include "ui/shell.h"
 #include "playerconfig/tabcontrols.h"
 #include "ui/digitmask.h"
 #include "ui/listbox.h"
@@ -150,12 +152,14 @@ void RemoteKeyCanvas::mousePressEvent(QMouseEvent *event)
 
 // ---- DeviceTools ----
 
-DeviceTools::DeviceTools(Window1 *window, NetworkState &network)
-    : QObject(window)
+DeviceTools::DeviceTools(Shell *window, NetworkState &network)
+    : QObject(window->windowWidget())
     , w(window)
     , m_network(network)
-    , m_connection(window->Tmttimeout)
+    , m_connection(m_tmttimeout)
 {
+    m_tmttimeout.setInterval(1000);
+    m_tmttimeout.setSingleShot(false);
     buildIpLocatorTab(w->toolsTab(ToolsTab::IpLocator));
     buildRemoteTab(w->toolsTab(ToolsTab::Remote));
     wire();
@@ -361,20 +365,16 @@ void DeviceTools::wire()
         { Separator28, "Separator28" },
         { StaticText45, "StaticText45" },
         { Canvas9, "Canvas9" },
-        { &w->Tmttimeout, "Tmttimeout" },
+        { &m_tmttimeout, "Tmttimeout" },
         { &m_connection.TCPSocket1(), "TCPSocket1" },
         { &m_discovery, "UDPSocket1" },
     };
     for (const auto &[control, name] : names)
         control->setObjectName(QLatin1String(name));
 
-    // The shell's part: the discovery hooks, the centred group boxes, the series label.
+    // The shell's part: the discovery hooks.
     w->shellHooks().discoverIP = [this] { discoverIP(); };
     w->shellHooks().closeUDPSocket1 = [this] { m_discovery.close(); };
-    w->setupGroupBox = setupGroupBox;
-    w->controlGroupBox = controlGroupBox;
-    w->advancedGroupBox = advancedGroupBox;
-    w->playerLabel = playerLabel;
 
     // Discovery and the device list. What the sockets and the timers report is handled from
     // the event loop once their own slots have returned (queued): a handler may show a message

@@ -55,7 +55,7 @@ namespace marlow2 {
 
 class ListBox;
 class OctetField;
-class Window1;
+class Shell;
 
 // A picture key of the remote: normal, hover and pressed pictures; pressed() on a press
 // of the left button.
@@ -87,7 +87,7 @@ class DeviceTools : public QObject
 {
     Q_OBJECT
 public:
-    DeviceTools(Window1 *w, NetworkState &network);
+    DeviceTools(Shell *w, NetworkState &network);
 
     // ---- IP Locator tab (ToolsTab 3) ----
     QFrame *Separator27;
@@ -169,6 +169,7 @@ public:
     // Runs from the write of a host change command until its answer; at its end (11 s) the
     // change is given up.
     QTimer &answerWait() { return m_answerWait; }
+    QTimer &remoteCountdown() { return m_tmttimeout; }
 
     // ---- remote connection ----
     void tcpipConnect();
@@ -229,9 +230,12 @@ private:
     bool commTextField_KeyDown(QKeyEvent *event);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    Window1 *w;
+    Shell *w;
     NetworkState &m_network;
     network::DiscoverySocket m_discovery;
+    // The remote-control connect countdown (1000 ms, repeating), before the connection
+    // that counts with it.
+    QTimer m_tmttimeout;
     // The row of each listed address; the addresses that answered while the list was full
     // (as numbers); the replies the system dropped in this discovery.
     QHash<QString, QTreeWidgetItem *> m_deviceRows;

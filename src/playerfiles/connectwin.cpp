@@ -1,6 +1,7 @@
 #include "playerfiles/connectwin.h"
 
-#include "app/window1.h"
+#include "app/pages.h"
+#include "ui/shell.h"
 #include "network/devicemessages.h"
 #include "playerfiles/filecontrolrules.h"
 #include "ui/dialogs.h"
@@ -8,6 +9,10 @@
 #include "ui/fonts.h"
 #include "ui/octetfield.h"
 #include "ui/pictures.h"
+#include "datalog/datalogpage.h"
+#include "playerfiles/ftpcontroller.h"
+#include "playerfiles/playerfilespage.h"
+#include "app/toolbar1.h"
 
 #include <QAction>
 #include <QFrame>
@@ -43,8 +48,8 @@ QLineEdit *makeField(QWidget *parent, const char *name, const QRect &geometry, i
 
 } // namespace
 
-ConnectWin::ConnectWin(Window1 *window, TransferState &transfers, NetworkState &network)
-    : QDialog(window, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+ConnectWin::ConnectWin(Shell *window, TransferState &transfers, NetworkState &network)
+    : QDialog(window->windowWidget(), Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_w(window)
     , m_transfers(transfers)
     , m_network(network)
@@ -208,10 +213,10 @@ void ConnectWin::Event_Open()
 
     if (m_w->MainPage() == MainPage::Tools) {
         if (m_transfers.ftpModeBool)
-            m_w->zkRemotePlayerSetting();
+            m_w->ftp()->zkRemotePlayerSetting();
         zkFtpRdButton->setEnabled(false);
-        if (m_w->playerPortStaticText)
-            m_w->playerPortStaticText->setText(QStringLiteral("Player Port: "));
+        if (PlayerFilesPage *page = m_w->ftp()->playerFilesPage(); page && page->playerPortStaticText)
+            page->playerPortStaticText->setText(QStringLiteral("Player Port: "));
     } else {
         zkFtpRdButton->setEnabled(true);
     }
@@ -240,12 +245,12 @@ void ConnectWin::selectMode(bool serverMode)
 
 void ConnectWin::zkRpRdButton_Action()
 {
-    m_w->zkRemotePlayerSetting();
+    m_w->ftp()->zkRemotePlayerSetting();
 }
 
 void ConnectWin::zkFtpRdButton_Action()
 {
-    m_w->viRizuFTPSetting();
+    m_w->ftp()->viRizuFTPSetting();
 }
 
 void ConnectWin::ipRdButton_Action()
@@ -282,26 +287,26 @@ void ConnectWin::ConnectFtpButton_Action()
         ftpIPStr = filecontrol::hostFromText(hostTextField->text());
     }
     const int port = filecontrol::portNumber(PortField->text());
-    Window1 *w = m_w;
+    Shell *w = m_w;
     // Octets are decimal, as their fields check them ("010" is 10, not the octal 8).
-    w->Start(network::decimalAddress(ftpIPStr), port, user, password, false);
+    w->ftp()->Start(network::decimalAddress(ftpIPStr), port, user, password, false);
     done(QDialog::Accepted);
-    if (w->datalogPage()) {
-        w->netFolderBtn->setDefault(true);
-        w->netFolderBtn->setText(QStringLiteral("Open From Player"));
+    if (DatalogPage *datalog = w->datalogPage()) {
+        datalog->netFolderBtn->setDefault(true);
+        datalog->netFolderBtn->setText(QStringLiteral("Open From Player"));
     }
 }
 
 void ConnectWin::CancelFtpButton_Action()
 {
-    Window1 *w = m_w;
+    Shell *w = m_w;
     done(QDialog::Rejected);
     if (w->MainPage() == MainPage::Tools && w->ToolsTab() == ToolsTab::DatalogReader) {
         w->setMainPage(MainPage::Tools);
-        w->Toolbar1->toolsItem()->setChecked(true);
+        w->toolbar()->toolsItem()->setChecked(true);
     } else {
         w->setMainPage(MainPage::Deploy);
-        w->Toolbar1->deployItem()->setChecked(true);
+        w->toolbar()->deployItem()->setChecked(true);
     }
 }
 

@@ -3,7 +3,7 @@
 // ConnectWin: the dialog in which the operator says where the FTP connection goes: an
 // address as four octets or a host name, the port, the user name and the password, and
 // whether the other end is a player's own server ("Player") or the sync tool's server
-// ("FTP Server"). Connect starts the login (Window1::Start) and closes the dialog; Cancel
+// ("FTP Server"). Connect starts the login (FtpController::Start) and closes the dialog; Cancel
 // closes it and goes back to the page the connection was wanted from.
 //
 // Every field's change is remembered at once in the main window (tempIP1..4, tempHost,
@@ -25,7 +25,7 @@ class QRadioButton;
 namespace marlow2 {
 
 class OctetField;
-class Window1;
+class Shell;
 
 class ConnectWin : public QDialog
 {
@@ -33,7 +33,7 @@ class ConnectWin : public QDialog
 public:
     // Creates the controls and runs the opening (the fields from the window's remembered
     // values, the mode radios from the page shown and the current mode).
-    ConnectWin(Window1 *window, TransferState &transfers, NetworkState &network);
+    ConnectWin(Shell *window, TransferState &transfers, NetworkState &network);
 
     QPushButton *ConnectFtpButton = nullptr;
     QLabel *Canvas1 = nullptr;
@@ -68,7 +68,7 @@ private:
     void EnableConnect(const QString &text);
     void Event_Open();
 
-    Window1 *m_w;
+    Shell *m_w;
     TransferState &m_transfers;
     NetworkState &m_network; // the address last typed
     bool m_selectingMode = false;

@@ -1,7 +1,7 @@
 #include "playerfiles/ftpreports.h"
 
 #include "app/errorwin.h"
-#include "app/window1.h"
+#include "ui/shell.h"
 #include "ui/dialogs.h"
 
 #include <QApplication>
@@ -10,8 +10,8 @@
 
 namespace marlow2 {
 
-FtpReports::FtpReports(Window1 *window)
-    : QObject(window)
+FtpReports::FtpReports(Shell *window)
+    : QObject(window->windowWidget())
     , m_w(window)
 { }
 
@@ -93,7 +93,7 @@ void FtpReports::showNext()
         request.lists = r.lists;
         request.listGap = r.gap.isEmpty() ? QStringLiteral("\n") : r.gap;
         request.icon = r.caution ? Dialogs::Icon::Caution : Dialogs::Icon::None;
-        Dialogs::instance().showMessage(m_w, request);
+        Dialogs::instance().showMessage(m_w->windowWidget(), request);
         if (!self)
             return;
         m_shown = false;

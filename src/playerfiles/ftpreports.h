@@ -7,7 +7,7 @@
 // one at a time, in order, so that no box covers another: the next one comes when the one
 // on the screen has been answered (also a message of the program's own that was up first).
 //
-// Two kinds: an error sheet (ErrorWin, Window1::ShowError), whose OK ends the connection
+// Two kinds: an error sheet (ErrorWin, Shell::ShowError), whose OK ends the connection
 // and resets the page, for a connection that failed or a request the server refused; and a
 // message box with OK, after which the connection stays as it is, for work that ended
 // without all of it done (an upload, a reboot request) and for the login change.
@@ -22,12 +22,12 @@
 
 namespace marlow2 {
 
-class Window1;
+class Shell;
 
 class FtpReports : public QObject
 {
 public:
-    explicit FtpReports(Window1 *window);
+    explicit FtpReports(Shell *window);
 
     // An error sheet with title and message; windowTitle, when given, in place of the
     // sheet's own "Error" (a connection closed after the operator's Cancel is no error).
@@ -58,7 +58,7 @@ private:
     void add(Report report);
     void showNext();
 
-    Window1 *m_w;
+    Shell *m_w;
     QList<Report> m_waiting;
     bool m_shown = false;
     QPointer<QWidget> m_blocker; // a box up when a report came, which it waits for

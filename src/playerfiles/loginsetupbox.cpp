@@ -1,6 +1,6 @@
 #include "playerfiles/loginsetupbox.h"
 
-#include "app/window1.h"
+#include "ui/shell.h"
 #include "playerfiles/playerfilespage.h"
 #include "ui/fonts.h"
 #include "ui/pictures.h"
@@ -27,8 +27,8 @@ QLineEdit *makeField(QWidget *parent, const char *name, int top, bool masked, bo
 
 } // namespace
 
-LoginSetupBox::LoginSetupBox(Window1 *window, TransferState &transfers)
-    : QDialog(window, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+LoginSetupBox::LoginSetupBox(Shell *window, TransferState &transfers)
+    : QDialog(window->windowWidget(), Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_w(window)
     , m_transfers(transfers)
 {
@@ -141,7 +141,7 @@ void LoginSetupBox::ChangeButton_Action()
     if (!ChangeButton->isEnabled())
         return;
     ChangeButton->setEnabled(false);
-    Window1 *w = m_w;
+    Shell *w = m_w;
     // Refused changes (line breaks, a busy or closed connection) keep the dialog open.
     if (!w->playerFilesPage()->ChangeLoginSetup()) {
         applyChangeRule();

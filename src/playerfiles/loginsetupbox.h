@@ -15,13 +15,13 @@ class QPushButton;
 
 namespace marlow2 {
 
-class Window1;
+class Shell;
 
 class LoginSetupBox : public QDialog
 {
     Q_OBJECT
 public:
-    LoginSetupBox(Window1 *window, TransferState &transfers);
+    LoginSetupBox(Shell *window, TransferState &transfers);
 
     QLabel *Canvas1 = nullptr;
     QLineEdit *CurrentUsernameTextField = nullptr;
@@ -46,7 +46,7 @@ protected:
 private:
     void applyChangeRule();
 
-    Window1 *m_w;
+    Shell *m_w;
     TransferState &m_transfers;
 };
 

@@ -1,6 +1,6 @@
 #include "playerfiles/newdirwin.h"
 
-#include "app/window1.h"
+#include "ui/shell.h"
 #include "playerfiles/playerfilespage.h"
 #include "ui/fonts.h"
 
@@ -13,8 +13,8 @@
 
 namespace marlow2 {
 
-newDIRwin::newDIRwin(Window1 *window)
-    : QDialog(window, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+newDIRwin::newDIRwin(Shell *window)
+    : QDialog(window->windowWidget(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_w(window)
 {
     setObjectName(QStringLiteral("newDIRwin"));

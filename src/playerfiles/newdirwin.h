@@ -12,13 +12,13 @@ class QPushButton;
 
 namespace marlow2 {
 
-class Window1;
+class Shell;
 
 class newDIRwin : public QDialog
 {
     Q_OBJECT
 public:
-    explicit newDIRwin(Window1 *window);
+    explicit newDIRwin(Shell *window);
 
     QLabel *StaticText1 = nullptr;
     QLineEdit *dirTextField = nullptr;
@@ -28,7 +28,7 @@ public:
     void OKPushButton_Action();
 
 private:
-    Window1 *m_w;
+    Shell *m_w;
 };
 
 } // namespace marlow2

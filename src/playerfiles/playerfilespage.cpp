@@ -1,7 +1,9 @@
 #include "playerfiles/playerfilespage.h"
 
 #include "app/toolbar1.h"
-#include "app/window1.h"
+#include "app/pages.h"
+#include "app/shellhooks.h"
+#include "ui/shell.h"
 #include "core/filetexts.h"
 #include "core/folders.h"
 #include "core/safefile.h"
@@ -30,6 +32,7 @@
 #include "ui/fonts.h"
 #include "ui/listbox.h"
 #include "ui/pictures.h"
+#include "playerfiles/ftpcontroller.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -102,7 +105,7 @@ QString unusableDownloadName(const FTPListItem &item)
 
 // ---- the splitter ----
 
-HorizSplit::HorizSplit(Window1 *window, QWidget *parent)
+HorizSplit::HorizSplit(Shell *window, QWidget *parent)
     : QWidget(parent)
     , m_w(window)
 {
@@ -142,7 +145,7 @@ void HorizSplit::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_dragging)
         return;
-    dragTo(mapTo(m_w->frame, event->position().toPoint()).y());
+    dragTo(mapTo(m_w->frame(), event->position().toPoint()).y());
 }
 
 void HorizSplit::mouseReleaseEvent(QMouseEvent *)
@@ -153,10 +156,10 @@ void HorizSplit::mouseReleaseEvent(QMouseEvent *)
 
 void HorizSplit::dragTo(int windowY)
 {
-    RemoteFileList *fileList = m_w->FileList;
-    ListBox *upload = m_w->localPortListbox;
+    RemoteFileList *fileList = m_w->playerFilesPage()->FileList;
+    ListBox *upload = m_w->localPortListbox();
     // The three share one parent; its window offset turns window positions into its own.
-    const int offset = parentWidget()->mapTo(m_w->frame, QPoint(0, 0)).y();
+    const int offset = parentWidget()->mapTo(m_w->frame(), QPoint(0, 0)).y();
     int t = windowY - height() / 2;
     t = qMax(t, fileList->y() + offset + 20);
     t = qMin(t, upload->y() + offset + upload->height() - 20 - height());
@@ -164,13 +167,13 @@ void HorizSplit::dragTo(int windowY)
     fileList->resize(fileList->width(), t - (fileList->y() + offset));
     const int uploadTop = t + height() + 1;
     upload->setGeometry(
-        upload->x(), uploadTop - offset, upload->width(), m_w->frame->height() - uploadTop - 63);
+        upload->x(), uploadTop - offset, upload->width(), m_w->frame()->height() - uploadTop - 63);
 }
 
 // ---- the page ----
 
-PlayerFilesPage::PlayerFilesPage(Window1 *window, TransferState &transfers, NetworkState &network)
-    : QObject(window)
+PlayerFilesPage::PlayerFilesPage(Shell *window, TransferState &transfers, NetworkState &network)
+    : QObject(window->windowWidget())
     , m_w(window)
     , m_transfers(transfers)
     , m_network(network)
@@ -195,7 +198,7 @@ PlayerFilesPage::PlayerFilesPage(Window1 *window, TransferState &transfers, Netw
     connect(socket, &FTPSocket::TimedOut, this, &PlayerFilesPage::stagingWorkEnded);
     connect(socket, &FTPSocket::AbortUnanswered, this, &PlayerFilesPage::stagingWorkEnded);
     menuChooser = [this](const QStringList &items, const QPoint &globalPos) {
-        QMenu menu(m_w);
+        QMenu menu(m_w->windowWidget());
         for (const QString &caption : items) {
             if (caption == QLatin1String("-"))
                 menu.addSeparator();
@@ -206,15 +209,15 @@ PlayerFilesPage::PlayerFilesPage(Window1 *window, TransferState &transfers, Netw
         return chosen ? chosen->text() : QString();
     };
     // A staging folder that a run left behind is removed at the next start.
-    m_w->addOpenStep([this] { m_w->deleteTempFolder(); });
+    m_w->addOpenStep([this] { m_w->ftp()->deleteTempFolder(); });
 }
 
 PlayerFilesPage::~PlayerFilesPage() = default;
 
 void PlayerFilesPage::buildControls()
 {
-    Window1 *w = m_w;
-    Anchors *a = Anchors::of(w->GroupBox12);
+    Shell *w = m_w;
+    Anchors *a = Anchors::of(w->group(QStringLiteral("GroupBox12")));
     const Locks TR = Locks(LockTop) | LockRight;
     const Locks LTR = Locks(LockLeft) | LockTop | LockRight;
     const Locks RB = Locks(LockRight) | LockBottom;
@@ -264,7 +267,7 @@ void PlayerFilesPage::buildControls()
     FileList->setObjectName(QStringLiteral("FileList"));
     a->place(FileList, QRect(15, 99, 870, 214), LTR);
 
-    ListBox *upload = w->localPortListbox;
+    ListBox *upload = w->localPortListbox();
     m_upload = upload;
     m_uploadViewport = upload->viewport();
     m_localPorInfo = localPorInfo;
@@ -306,21 +309,12 @@ void PlayerFilesPage::buildControls()
     a->place(autoRebootCheckBox, QRect(498, 546, 93, 20), RB);
 
     // The window's typed pointers to the controls other code touches.
-    w->FileList = FileList;
-    w->playerPortStaticText = playerPortStaticText;
-    w->horizSplit = horizSplit;
-    w->Canvas4 = Canvas4;
-    w->ftpHeadingText = ftpHeadingText;
-    w->localPortStaticText = localPortStaticText;
-    w->UploadButton = UploadButton;
-    w->removeItemButton = removeItemButton;
-    w->rebootOrClearAllButton = rebootOrClearAllButton;
-    w->loginSetButton = loginSetButton;
-    w->autoRebootCheckBox = autoRebootCheckBox;
+    // The FTP connection's handlers and mode setters reach these controls through the page.
+    w->ftp()->setPlayerFilesPage(this);
 
     // The Rokta series shows Login Setup while Auto Reboot is shown.
     w->addSeriesRule([this](PlayerSeries series) {
-        if (series == PlayerSeries::Rokta && autoRebootCheckBox->isVisibleTo(m_w->GroupBox12))
+        if (series == PlayerSeries::Rokta && autoRebootCheckBox->isVisibleTo(m_w->group(QStringLiteral("GroupBox12"))))
             loginSetButton->setVisible(true);
     });
 
@@ -329,7 +323,7 @@ void PlayerFilesPage::buildControls()
     m_fileListViewport = FileList->viewport();
     connect(FileList, &QAbstractItemView::doubleClicked, this, &PlayerFilesPage::FileList_DoubleClick);
     connect(UpButton, &QToolButton::clicked, this, &PlayerFilesPage::UpButton_Action);
-    connect(disconnectFTPButton, &QPushButton::clicked, m_w, &Window1::disconnectFTPButton_Action);
+    connect(disconnectFTPButton, &QPushButton::clicked, m_w->ftp(), &FtpController::disconnectFTPButton_Action);
     // The upload from its press to its report; the staging folder stays while its files go.
     m_uploadRun = new UploadRun(w, m_transfers, FileList->rows(), this);
     connect(m_uploadRun, &UploadRun::stagingSent, this,
@@ -356,7 +350,7 @@ void PlayerFilesPage::buildControls()
     m_localPathsTimer.setInterval(0);
     connect(&m_localPathsTimer, &QTimer::timeout, this, &PlayerFilesPage::showLocalPaths);
     connect(upload, &ListBox::rowCountChanged, &m_localPathsTimer, qOverload<>(&QTimer::start));
-    connect(w->PagePanel1, &PagePanel::currentChanged, this, [this](int mainPage) {
+    connect(w->events(), &ShellEvents::mainPageChanged, this, [this](int mainPage) {
         if (mainPage == MainPage::PlayerFiles)
             showLocalPaths();
     });
@@ -494,7 +488,7 @@ void PlayerFilesPage::DoContextualClick(const QPoint &globalPos)
 
 void PlayerFilesPage::contextMenuAction(const QString &caption)
 {
-    Window1 *w = m_w;
+    Shell *w = m_w;
     QList<FTPListItem> chosen;
     for (int row = 0; row < FileList->rowCount(); ++row) {
         if (FileList->selected(row))
@@ -516,8 +510,8 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
         Dialogs::FileRequest request;
         request.title = QStringLiteral("Download files");
         request.folder = QStringLiteral("/");
-        const QString folder = Dialogs::instance().chooseFolder(w, request);
-        if (folder.isEmpty() || !ftpConnectionReady(m_w, m_transfers))
+        const QString folder = Dialogs::instance().chooseFolder(w->windowWidget(), request);
+        if (folder.isEmpty() || !ftpConnectionReady(m_w->windowWidget(), m_transfers))
             return;
         QList<DownloadTarget> targets;
         for (const FTPListItem &item : chosen)
@@ -545,11 +539,11 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
             return;
         }
         m_downloadCheckFolder = folder;
-        w->ShowProgress();
+        w->ftp()->ShowProgress();
         m_transfers.myProgress->Update(QStringLiteral("Downloading File..."), QString());
         m_downloadWaitTimer.start();
     } else if (caption == QLatin1String("Delete")) {
-        if (!ftpConnectionReady(m_w, m_transfers))
+        if (!ftpConnectionReady(m_w->windowWidget(), m_transfers))
             return;
         FTPQueue queue;
         for (const FTPListItem &item : chosen) {
@@ -558,8 +552,8 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
             else if (item.IsDirectory)
                 queue.Delete(item.Path, true);
         }
-        if (!w->performQueue(queue, Window1::QueueDelete)) {
-            reportFtpRefusal(m_w, m_transfers);
+        if (!w->ftp()->performQueue(queue, FtpController::QueueDelete)) {
+            reportFtpRefusal(m_w->windowWidget(), m_transfers);
             return;
         }
         m_deleteOperation = m_transfers.QueueOperation;
@@ -572,19 +566,19 @@ void PlayerFilesPage::contextMenuAction(const QString &caption)
 void PlayerFilesPage::startDownload(
     const QString &folder, const QList<DownloadTarget> &targets, const QStringList &present)
 {
-    Window1 *w = m_w;
+    Shell *w = m_w;
     if (m_downloadCheck) {
         dropDownloadCheck();
-        w->CloseProgress();
+        w->ftp()->CloseProgress();
         if (!m_transfers.mySocket->isLoggedIn())
             return; // the connection ended meanwhile, and said so
     }
-    if (!ftpConnectionReady(m_w, m_transfers))
+    if (!ftpConnectionReady(m_w->windowWidget(), m_transfers))
         return;
     // What this computer already holds under those names is replaced only when the
     // operator says so.
     if (!present.isEmpty()
-        && !Dialogs::instance().question(w,
+        && !Dialogs::instance().question(w->windowWidget(),
             QStringLiteral("The chosen folder ( ") + visibleName(folder)
                 + QStringLiteral(" ) already holds items of these names. Do you want to replace them?"),
             present.join(QLatin1Char('\n'))))
@@ -603,7 +597,7 @@ void PlayerFilesPage::startDownload(
     m_downloadFolder = folder;
     m_downloadTargets = targets;
     if (!m_downloadOperation)
-        reportFtpRefusal(m_w, m_transfers);
+        reportFtpRefusal(m_w->windowWidget(), m_transfers);
 }
 
 bool PlayerFilesPage::downloadChecking() const
@@ -753,7 +747,7 @@ bool PlayerFilesPage::eventFilter(QObject *watched, QEvent *event)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto *drag = static_cast<QDragMoveEvent *>(event);
-            const bool fromDeployList = drag->source() == m_w->deployFileListbox;
+            const bool fromDeployList = drag->source() == m_w->deployFileListbox();
             if (fromDeployList || drag->mimeData()->hasUrls()) {
                 drag->setDropAction(Qt::CopyAction);
                 drag->accept();
@@ -781,9 +775,9 @@ bool PlayerFilesPage::eventFilter(QObject *watched, QEvent *event)
 void PlayerFilesPage::dropOnUploadList(QDropEvent *event)
 {
     QStringList paths;
-    if (event->source() == m_w->deployFileListbox) {
+    if (event->source() == m_w->deployFileListbox()) {
         // Rows of the deploy list: the files they name (generated files have no path yet).
-        ListBox *deploy = m_w->deployFileListbox;
+        ListBox *deploy = m_w->deployFileListbox();
         for (int row = 0; row < deploy->rowCount(); ++row) {
             if (deploy->selected(row) && !deploy->cell(row, DeployListColumn::Path).isEmpty())
                 paths << deploy->cell(row, DeployListColumn::Path);
@@ -828,10 +822,10 @@ bool PlayerFilesPage::dropChecking() const
 void PlayerFilesPage::addDropped(quint64 serial, const QList<DroppedItem> &items)
 {
     m_dropChecks.erase(serial);
-    Window1 *w = m_w;
+    Shell *w = m_w;
     if (!m_transfers.ftpModeBool)
         return; // the mode changed while the items were looked at
-    ListBox *upload = w->localPortListbox;
+    ListBox *upload = w->localPortListbox();
     QStringList problems;
     for (const DroppedItem &item : items) {
         if (!hasNoControlChars(item.name)) {
@@ -864,32 +858,32 @@ void PlayerFilesPage::addDropped(quint64 serial, const QList<DroppedItem> &items
     updateTotalSize();
     w->AllListboxListCount();
     for (const QString &problem : std::as_const(problems))
-        Dialogs::instance().message(w, problem);
+        Dialogs::instance().message(w->windowWidget(), problem);
 }
 
 void PlayerFilesPage::showLocalPaths()
 {
-    ListBox *upload = m_w->localPortListbox;
+    ListBox *upload = m_w->localPortListbox();
     for (int row = 0; row < upload->rowCount(); ++row)
         upload->row(row)->setToolTip(DeployListColumn::Name, upload->cell(row, DeployListColumn::Path));
 }
 
 void PlayerFilesPage::ensureRebootRow()
 {
-    Window1 *w = m_w;
+    Shell *w = m_w;
     m_transfers.rebootFileBool = false;
-    if (w->rebootScan() < 0)
-        w->addRebootRow();
+    if (w->ftp()->rebootScan() < 0)
+        w->ftp()->addRebootRow();
 }
 
 void PlayerFilesPage::updateTotalSize()
 {
-    m_w->showTotalSize(m_w->localPortListbox);
+    m_w->showTotalSize(m_w->localPortListbox());
 }
 
 void PlayerFilesPage::localPortListbox_Change()
 {
-    ListBox *upload = m_w->localPortListbox;
+    ListBox *upload = m_w->localPortListbox();
     const int row = upload->listIndex();
     removeItemButton->setEnabled(
         row >= 0 && !filecontrol::isRebootName(upload->cell(row, DeployListColumn::Name)));
@@ -898,7 +892,7 @@ void PlayerFilesPage::localPortListbox_Change()
 
 void PlayerFilesPage::removeItemButton_Action()
 {
-    ListBox *upload = m_w->localPortListbox;
+    ListBox *upload = m_w->localPortListbox();
     const int row = upload->listIndex();
     if (upload->rowCount() > 0 && row >= 0)
         upload->removeRow(row);
@@ -912,7 +906,7 @@ void PlayerFilesPage::rebootOrClearAllButton_Action()
         rebootRequest();
         return;
     }
-    m_w->localPortListbox->deleteAllRows();
+    m_w->localPortListbox()->deleteAllRows();
     m_w->AllListboxListCount();
     updateTotalSize();
     UploadButton->setEnabled(false);
@@ -923,7 +917,7 @@ void PlayerFilesPage::rebootOrClearAllButton_Action()
 void PlayerFilesPage::stagingWorkEnded()
 {
     m_stagingOperation = 0;
-    m_w->deleteTempFolder();
+    m_w->ftp()->deleteTempFolder();
 }
 
 void PlayerFilesPage::disconnecting()
@@ -934,10 +928,10 @@ void PlayerFilesPage::disconnecting()
 
 void PlayerFilesPage::rebootRequest()
 {
-    if (!ftpConnectionReady(m_w, m_transfers))
+    if (!ftpConnectionReady(m_w->windowWidget(), m_transfers))
         return;
     if (!m_transfers.mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
-        reportFtpRefusal(m_w, m_transfers);
+        reportFtpRefusal(m_w->windowWidget(), m_transfers);
         return;
     }
     rebootOrClearAllButton->setEnabled(false);
@@ -956,13 +950,13 @@ void PlayerFilesPage::loginSetButton_Action()
 
 bool PlayerFilesPage::ChangeLoginSetup()
 {
-    Window1 *w = m_w;
-    if (!ftpConnectionReady(m_w, m_transfers))
+    Shell *w = m_w;
+    if (!ftpConnectionReady(m_w->windowWidget(), m_transfers))
         return false;
     if (!filecontrol::isSendable(m_transfers.newUnameStr)
         || !filecontrol::isSendable(m_transfers.newPwordStr)) {
         Dialogs::instance().message(
-            w, QStringLiteral("The username and the password cannot hold line breaks."));
+            w->windowWidget(), QStringLiteral("The username and the password cannot hold line breaks."));
         return false;
     }
     // The login files are staged in this program's own folder, on the home's medium, which
@@ -973,11 +967,11 @@ bool PlayerFilesPage::ChangeLoginSetup()
         QString folder, failed, error;
         bool folderMade = false;
     };
-    const Window1::StagingTurn turn = w->nextStagingTurn();
+    const FtpController::StagingTurn turn = w->ftp()->nextStagingTurn();
     const QByteArray userBytes = filecontrol::loginFileBytes(m_transfers.newUnameStr);
     const QByteArray passwordBytes = filecontrol::loginFileBytes(m_transfers.newPwordStr);
     const std::optional<Staged> staged = waitForMediumResult(
-        w, folders::tempParentFolder(), MediumAccess::Write, [turn, userBytes, passwordBytes] {
+        w->windowWidget(), folders::tempParentFolder(), MediumAccess::Write, [turn, userBytes, passwordBytes] {
             turn.waitForBefore();
             Staged done;
             int error = 0;
@@ -1000,7 +994,7 @@ bool PlayerFilesPage::ChangeLoginSetup()
     if (!staged)
         return false; // said as the wait ended
     if (!staged->folderMade) {
-        Dialogs::instance().message(m_w, UploadRun::folderFailureText(staged->failed), staged->error);
+        Dialogs::instance().message(m_w->windowWidget(), UploadRun::folderFailureText(staged->failed), staged->error);
         return false;
     }
     const QString usr = staged->folder + QStringLiteral("/usr.kp4");
@@ -1009,8 +1003,8 @@ bool PlayerFilesPage::ChangeLoginSetup()
     const QString error = staged->error;
     m_transfers.myPath = QStringLiteral("/");
     if (!failed.isEmpty()) {
-        w->deleteTempFolder();
-        Dialogs::instance().message(w,
+        w->ftp()->deleteTempFolder();
+        Dialogs::instance().message(w->windowWidget(),
             QStringLiteral("The login file ( ") + QFileInfo(failed).fileName()
                 + QStringLiteral(" ) could not be written, so the login is not changed."),
             error);
@@ -1019,9 +1013,9 @@ bool PlayerFilesPage::ChangeLoginSetup()
     FTPQueue queue;
     queue.UploadFile(usr, m_transfers.myPath + QStringLiteral("usr.kp4"), false, false);
     queue.UploadFile(pwd, m_transfers.myPath + QStringLiteral("pwd.kp4"), false, false);
-    if (!w->performQueue(queue, Window1::QueueLoginChange)) {
-        reportFtpRefusal(m_w, m_transfers);
-        w->deleteTempFolder();
+    if (!w->ftp()->performQueue(queue, FtpController::QueueLoginChange)) {
+        reportFtpRefusal(m_w->windowWidget(), m_transfers);
+        w->ftp()->deleteTempFolder();
         return false;
     }
     m_stagingOperation = m_transfers.QueueOperation;
@@ -1052,18 +1046,18 @@ void PlayerFilesPage::createDirectory(const QString &name)
 {
     if (!filecontrol::isSendable(name)) {
         Dialogs::instance().message(
-            m_w, QStringLiteral("The name of the directory cannot hold line breaks."));
+            m_w->windowWidget(), QStringLiteral("The name of the directory cannot hold line breaks."));
         return;
     }
-    if (!ftpConnectionReady(m_w, m_transfers))
+    if (!ftpConnectionReady(m_w->windowWidget(), m_transfers))
         return;
     const quint64 id = m_transfers.mySocket->CreateDirectory(name);
     if (!id) {
-        reportFtpRefusal(m_w, m_transfers);
+        reportFtpRefusal(m_w->windowWidget(), m_transfers);
         return;
     }
     // Pending from the request on: its own completion closes the dialog and lists again.
-    m_transfers.QueueID = Window1::QueueNewDirectory;
+    m_transfers.QueueID = FtpController::QueueNewDirectory;
     m_transfers.QueueOperation = id;
 }
 

@@ -45,7 +45,7 @@ class QToolButton;
 
 namespace marlow2 {
 
-class Window1;
+class Shell;
 class ConnectWin;
 class LoginSetupBox;
 class newDIRwin;
@@ -58,7 +58,7 @@ class HorizSplit : public QWidget
 {
     Q_OBJECT
 public:
-    HorizSplit(Window1 *window, QWidget *parent);
+    HorizSplit(Shell *window, QWidget *parent);
 
     // The drag rule for a pointer at windowY (window coordinates).
     void dragTo(int windowY);
@@ -70,7 +70,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    Window1 *m_w;
+    Shell *m_w;
     bool m_dragging = false;
 };
 
@@ -78,7 +78,7 @@ class PlayerFilesPage : public QObject
 {
     Q_OBJECT
 public:
-    PlayerFilesPage(Window1 *window, TransferState &transfers, NetworkState &network);
+    PlayerFilesPage(Shell *window, TransferState &transfers, NetworkState &network);
     ~PlayerFilesPage() override;
 
     // ---- controls (layout names) ----
@@ -193,7 +193,7 @@ private:
     void dropOnUploadList(QDropEvent *event);
     void addDropped(quint64 serial, const QList<DroppedItem> &items);
 
-    Window1 *m_w;
+    Shell *m_w;
     TransferState &m_transfers;
     NetworkState &m_network; // handed to the connect dialog
     QPointer<QWidget> m_upload, m_uploadViewport, m_fileListViewport;

@@ -1,10 +1,13 @@
 #include "playerfiles/progresswin.h"
 
 #include "app/toolbar1.h"
-#include "app/window1.h"
 #include "core/filetexts.h"
 #include "core/visiblename.h"
+#include "datalog/datalogpage.h"
+#include "playerfiles/ftpcontroller.h"
+#include "playerfiles/playerfilespage.h"
 #include "ui/fonts.h"
+#include "ui/shell.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -62,11 +65,12 @@ ProgressWin::ProgressWin(QWidget *parent)
     AbortButton->setFocus();
 }
 
-void ProgressWin::Set(Window1 *owner)
+void ProgressWin::Set(Shell *owner, FtpController *ftp)
 {
     Parent = owner;
-    if (owner && owner != parentWidget())
-        setParent(owner, windowFlags());
+    m_ftp = ftp;
+    if (owner && owner->windowWidget() != parentWidget())
+        setParent(owner->windowWidget(), windowFlags());
     showAgain();
 }
 
@@ -78,8 +82,7 @@ void ProgressWin::showAgain()
     // controls itself and leaves its close button to the quit guard (bundle/bundlerun.cpp);
     // FTP work holds them here.
     setWindowModality(Qt::NonModal);
-    Window1 *w = Parent;
-    if (w && !w->bundleRunning())
+    if (Parent && m_ftp && !m_ftp->bundleRunning())
         holdOwner(true);
     show();
 }
@@ -93,17 +96,17 @@ void ProgressWin::holdOwner(bool hold)
         m_held.clear();
         return;
     }
-    Window1 *w = Parent;
+    Shell *w = Parent;
     if (!w || !m_held.isEmpty())
         return;
     // Everything of the main window (its menus too) but the way to the page's Disconnect,
     // which ends the connection whatever the server does.
     QList<QWidget *> toHold;
-    if (w->Toolbar1)
-        toHold << w->Toolbar1;
-    if (QWidget *menus = w->menuWidget())
+    if (QWidget *toolbar = w->toolbar())
+        toHold << toolbar;
+    if (QWidget *menus = w->menus())
         toHold << menus;
-    QWidget *root = w->centralWidget();
+    QWidget *root = w->pagesArea();
     auto *keep = root ? root->findChild<QWidget *>(QStringLiteral("disconnectFTPButton")) : nullptr;
     if (keep) {
         for (QWidget *c = keep; c != root; c = c->parentWidget()) {
@@ -155,26 +158,27 @@ void ProgressWin::Hide()
 
 void ProgressWin::AbortButton_Action()
 {
-    Window1 *w = Parent;
-    if (!w) {
+    Shell *w = Parent;
+    if (!w || !m_ftp) {
         hide();
         return;
     }
-    if (w->bundleRunning()) {
-        // Export and import test cancelCopy after each file; the texts stay as they are.
-        w->deployState().cancelCopy = true;
+    if (m_ftp->bundleRunning()) {
+        // The export or import stops its copy; the texts stay as they are.
+        if (m_copyCancel)
+            m_copyCancel();
         hide();
         return;
     }
     // Disabled before the abort: when the login was not finished the abort hides the
     // window at once, and that hide must leave Cancel enabled for the next use.
     AbortButton->setEnabled(false);
-    w->AbortTransfer();
-    w->endPending();
-    if (w->UploadButton)
-        w->UploadButton->setEnabled(true);
-    if (w->datalogPage())
-        w->openingStaticText->hide();
+    m_ftp->AbortTransfer();
+    m_ftp->endPending();
+    if (PlayerFilesPage *page = m_ftp->playerFilesPage(); page && page->UploadButton)
+        page->UploadButton->setEnabled(true);
+    if (DatalogPage *datalog = w->datalogPage())
+        datalog->openingStaticText->hide();
 }
 
 void ProgressWin::reject()
@@ -193,33 +197,6 @@ void ProgressWin::closeEvent(QCloseEvent *event)
     holdOwner(false);
     Parent = nullptr;
     QDialog::closeEvent(event);
-}
-
-// ---- the main window's side ----
-
-void Window1::ShowProgress()
-{
-    if (m_transfers.myProgress)
-        return;
-    m_transfers.myProgress = new ProgressWin(this);
-    m_transfers.myProgress->Set(this);
-}
-
-void Window1::CloseProgress()
-{
-    if (m_transfers.myProgress)
-        m_transfers.myProgress->Hide();
-}
-
-void Window1::dropProgress()
-{
-    if (!m_transfers.myProgress)
-        return;
-    ProgressWin *progress = m_transfers.myProgress;
-    m_transfers.myProgress = nullptr;
-    progress->setProperty("closing", true);
-    progress->close();
-    progress->deleteLater();
 }
 
 } // namespace marlow2

@@ -4,13 +4,15 @@
 // is doing: the FTP client's operations, export and import. A bold task line, a detail
 // line, an activity bar, the bytes transferred and "Cancel".
 //
-// The main window owns the one instance (TransferState::myProgress) and drives it through
-// Window1::ShowProgress and Window1::CloseProgress. Cancel during an export or import sets
-// DeployState::cancelCopy and hides the window; otherwise it is the FTP side of Cancel
-// (Window1::AbortTransfer).
+// The FTP controller owns the one instance (TransferState::myProgress) and drives it through
+// FtpController::ShowProgress and FtpController::CloseProgress. Cancel during an export or
+// import runs the copy's cancel (setCopyCancel) and hides the window; otherwise it is the
+// FTP side of Cancel (FtpController::AbortTransfer).
 
 #include <QDialog>
 #include <QPointer>
+
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -18,7 +20,8 @@ class QPushButton;
 
 namespace marlow2 {
 
-class Window1;
+class FtpController;
+class Shell;
 
 class ProgressWin : public QDialog
 {
@@ -26,8 +29,11 @@ class ProgressWin : public QDialog
 public:
     explicit ProgressWin(QWidget *parent = nullptr);
 
-    // Shows the window as a sheet of owner, which Cancel works on from then on.
-    void Set(Window1 *owner);
+    // Shows the window as a sheet of the shell's window, whose FTP work (ftp) Cancel works on
+    // from then on.
+    void Set(Shell *owner, FtpController *ftp);
+    // What Cancel does while an export or import copies (empty: nothing but the hide).
+    void setCopyCancel(std::function<void()> cancel) { m_copyCancel = std::move(cancel); }
     // Sets the task and detail lines; shows the window when it is hidden.
     void Update(const QString &task, const QString &detail);
     // The transfer line: "<done> of <total>", or "<done> transferred" when total is less
@@ -55,7 +61,9 @@ private:
     // but for the page's Disconnect; false gives back what it held.
     void holdOwner(bool hold);
 
-    QPointer<Window1> Parent;
+    Shell *Parent = nullptr;
+    QPointer<FtpController> m_ftp;
+    std::function<void()> m_copyCancel;
     QList<QPointer<QWidget>> m_held;
 };
 

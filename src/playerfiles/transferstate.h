@@ -21,7 +21,7 @@ struct TransferState
     // The login typed in the connect dialog, and the one the login dialog sets.
     QString UnameStr, PwordStr;
     QString newUnameStr, newPwordStr;
-    // The operation pending (Window1::PendingFtpOperation).
+    // The operation pending (FtpController::PendingFtpOperation).
     int QueueID = 0;
     // The number of the FTP operation or queue that QueueID waits for (what Perform and
     // the other operations of mySocket return); 0 when not known: then the next

@@ -1,6 +1,6 @@
 #include "playerfiles/uploadrun.h"
 
-#include "app/window1.h"
+#include "ui/shell.h"
 #include "core/folders.h"
 #include "core/safefile.h"
 #include "core/sourcefile.h"
@@ -14,6 +14,8 @@
 #include "playerfiles/progresswin.h"
 #include "playerfiles/remotefilelist.h"
 #include "ui/listbox.h"
+#include "playerfiles/ftpcontroller.h"
+#include "playerfiles/playerfilespage.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -33,7 +35,7 @@ QString stagingFailureText(const QString &fileName)
 
 } // namespace
 
-UploadRun::UploadRun(Window1 *w, TransferState &transfers, const RemoteFileModel *remote, QObject *parent)
+UploadRun::UploadRun(Shell *w, TransferState &transfers, const RemoteFileModel *remote, QObject *parent)
     : QObject(parent)
     , m_w(w)
     , m_transfers(transfers)
@@ -46,7 +48,7 @@ UploadRun::UploadRun(Window1 *w, TransferState &transfers, const RemoteFileModel
         if (!m_task)
             return;
         dropCheck();
-        m_w->deleteTempFolder();
+        m_w->ftp()->deleteTempFolder();
     });
     m_waitTimer.setSingleShot(true);
     m_waitTimer.setInterval(ftp::localPatienceMs);
@@ -63,15 +65,15 @@ QString UploadRun::folderFailureText(const QString &folder)
 
 // ---- the Upload press ----
 
-UploadRun::Press UploadRun::gather(Window1 *w)
+UploadRun::Press UploadRun::gather(Shell *w, const TransferState &transfers)
 {
     Press press;
-    ListBox *upload = w->localPortListbox;
+    ListBox *upload = w->localPortListbox();
     DeployPage *deployPage = w->deployPage();
     press.projectBuilt = deployPage && deployPage->builtMode() == deploy::DeployMode::Schedule;
-    press.target = filecontrol::uploadTargetFolder(w->transferState().ftpModeBool, w->transferState().myPath);
+    press.target = filecontrol::uploadTargetFolder(transfers.ftpModeBool, transfers.myPath);
     press.sources
-        = deployPage ? deployPage->generatedSources() : generatedSourcesOf(w, deploy::DeployMode::Playlist);
+        = deployPage ? deployPage->generatedSources() : generatedSourcesOf(w, deploy::DeployMode::Playlist, false);
     // A playlist row is written from the editor only below a DEFAULT.PRJ row.
     bool projectWritten = false;
     for (int row = 0; row < upload->rowCount(); ++row) {
@@ -187,17 +189,17 @@ UploadRun::Staged UploadRun::stageInto(const Press &press, const QString &folder
 
 void UploadRun::press()
 {
-    Window1 *w = m_w;
-    if (m_task || !ftpConnectionReady(w, m_transfers))
+    Shell *w = m_w;
+    if (m_task || !ftpConnectionReady(w->windowWidget(), m_transfers))
         return;
-    const Press press = gather(w);
+    const Press press = gather(w, m_transfers);
     // The files are staged and looked at on a thread of their own: a home or a share that
     // does not answer holds that thread, never the window. Meanwhile the page is held as
     // during the transfer, with Cancel and Disconnect live. A press dropped meanwhile leaves
     // no folder behind once its medium answers.
     auto looking = std::make_shared<LookingAt>();
     auto task = makeTask<MediumTask<UploadRun>>(this);
-    const Window1::StagingTurn turn = w->nextStagingTurn();
+    const FtpController::StagingTurn turn = w->ftp()->nextStagingTurn();
     const bool started = startMediumTask(task, [press, looking, turn](MediumTask<UploadRun> &self) {
         looking->set(folders::tempParentFolder());
         turn.waitForBefore(); // a removal of the staging folder asked for before
@@ -218,7 +220,7 @@ void UploadRun::press()
             done = stageInto(press, folder, looking.get());
         }
         if (!self.answer([done = std::move(done)](UploadRun *run) { run->staged(done); }))
-            Window1::removeTempFolderNow();
+            FtpController::removeTempFolderNow();
     });
     if (!started) { // no thread to stage and look with: nothing is sent
         m_transfers.ftpReports->message(mediumThreadRefusedText(), {});
@@ -228,8 +230,8 @@ void UploadRun::press()
     m_looking = looking;
     // Disabled before the progress holds the window: the hold's end gives every widget it
     // held back enabled, and the button is to stay off while the upload goes on.
-    w->UploadButton->setEnabled(false);
-    w->ShowProgress();
+    w->ftp()->playerFilesPage()->UploadButton->setEnabled(false);
+    w->ftp()->ShowProgress();
     m_transfers.myProgress->Update(QStringLiteral("Uploading File..."), QString());
     m_waitTimer.start();
 }
@@ -254,8 +256,8 @@ void UploadRun::staged(const Staged &staged)
     if (!staged.failure.isEmpty() || !m_transfers.mySocket->isLoggedIn()) {
         // The files could not be staged, or the connection ended meanwhile, and said so:
         // nothing goes.
-        m_w->CloseProgress();
-        m_w->deleteTempFolder();
+        m_w->ftp()->CloseProgress();
+        m_w->ftp()->deleteTempFolder();
         enableUpload();
         if (!staged.failure.isEmpty())
             m_transfers.ftpReports->message(staged.failure, staged.reason);
@@ -266,7 +268,7 @@ void UploadRun::staged(const Staged &staged)
 
 void UploadRun::start(const Staged &staged)
 {
-    Window1 *w = m_w;
+    Shell *w = m_w;
     FTPQueue queue;
     QStringList leftOut;
     const auto leaveOut = [&leftOut](const QString &name, const QString &reason) {
@@ -302,22 +304,22 @@ void UploadRun::start(const Staged &staged)
         facts.serverMode = m_transfers.ftpModeBool;
         facts.restartHeldBack = facts.serverMode
             ? staged.rebootRow
-            : w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked();
+            : w->ftp()->playerFilesPage()->autoRebootCheckBox && w->ftp()->playerFilesPage()->autoRebootCheckBox->isChecked();
         facts.leftOut = leftOut;
         const filecontrol::UploadOutcome outcome = filecontrol::uploadOutcome({}, facts);
-        w->CloseProgress();
-        w->deleteTempFolder();
+        w->ftp()->CloseProgress();
+        w->ftp()->deleteTempFolder();
         enableUpload();
         m_transfers.ftpReports->message(QStringLiteral("Nothing was uploaded.")
                 + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
             outcome.details);
         return;
     }
-    if (!w->performQueue(queue, Window1::QueueUpload)) {
-        w->CloseProgress();
+    if (!w->ftp()->performQueue(queue, FtpController::QueueUpload)) {
+        w->ftp()->CloseProgress();
         enableUpload();
-        reportFtpRefusal(w, m_transfers);
-        w->deleteTempFolder();
+        reportFtpRefusal(w->windowWidget(), m_transfers);
+        w->ftp()->deleteTempFolder();
         return;
     }
     Q_EMIT stagingSent(m_transfers.QueueOperation);
@@ -331,7 +333,7 @@ void UploadRun::start(const Staged &staged)
     m_state.markerTarget = markerTarget;
     if (m_state.facts.serverMode && staged.rebootRow)
         m_state.facts.rebootTarget = markerTarget;
-    w->UploadButton->setEnabled(false);
+    w->ftp()->playerFilesPage()->UploadButton->setEnabled(false);
 }
 
 // ---- the upload under way ----
@@ -342,7 +344,7 @@ filecontrol::UploadOutcome UploadRun::outcomeNow()
     // files have gone.
     m_state.facts.restartHeldBack = m_state.facts.serverMode
         ? m_state.rebootRow
-        : m_w->autoRebootCheckBox && m_w->autoRebootCheckBox->isChecked();
+        : m_w->ftp()->playerFilesPage()->autoRebootCheckBox && m_w->ftp()->playerFilesPage()->autoRebootCheckBox->isChecked();
     // Kept once told: the connection may have ended since.
     m_state.facts.sizesTold = m_state.facts.sizesTold || m_transfers.mySocket->tellsSizes();
     return filecontrol::uploadOutcome(m_state.operations, m_state.facts);
@@ -451,7 +453,7 @@ bool UploadRun::stepCompleted(const FTPQueue &finished, bool pendingUpload)
 
 void UploadRun::filesEnded()
 {
-    Window1 *w = m_w;
+    Shell *w = m_w;
     const filecontrol::UploadOutcome outcome = outcomeNow();
     if (!outcome.whole) {
         if (outcome.awaitsListing && !outcome.cancelled) {
@@ -473,7 +475,7 @@ void UploadRun::filesEnded()
     if (!m_state.marker.isEmpty()) {
         FTPQueue queue;
         queue.UploadFile(std::exchange(m_state.marker, QString()), m_state.markerTarget, false, false);
-        if (w->performQueue(queue, Window1::QueueUpload)) {
+        if (w->ftp()->performQueue(queue, FtpController::QueueUpload)) {
             // The staging folder stays until the REBOOT file is sent.
             Q_EMIT stagingSent(m_transfers.QueueOperation);
             m_state.operation = m_transfers.QueueOperation;
@@ -486,7 +488,7 @@ void UploadRun::filesEnded()
         listFolder();
         return;
     }
-    if (!m_state.facts.serverMode && w->autoRebootCheckBox && w->autoRebootCheckBox->isChecked()) {
+    if (!m_state.facts.serverMode && w->ftp()->playerFilesPage()->autoRebootCheckBox && w->ftp()->playerFilesPage()->autoRebootCheckBox->isChecked()) {
         if (const quint64 id = m_transfers.mySocket->Delete(QStringLiteral("/.Reboot"), false)) {
             m_state.stage = Stage::Reboot;
             m_state.operation = id;
@@ -516,7 +518,7 @@ void UploadRun::forgetListing()
 
 void UploadRun::listFolder()
 {
-    const quint64 id = m_w->listUploadFolder();
+    const quint64 id = m_w->ftp()->listUploadFolder();
     if (!id) {
         end();
         return;
@@ -622,8 +624,8 @@ void UploadRun::disconnected()
 
 void UploadRun::enableUpload()
 {
-    if (m_w->UploadButton)
-        m_w->UploadButton->setEnabled(true);
+    if (PlayerFilesPage *page = m_w->ftp()->playerFilesPage(); page && page->UploadButton)
+        page->UploadButton->setEnabled(true);
 }
 
 } // namespace marlow2

@@ -17,6 +17,7 @@
 #include "playerfiles/localitems.h"
 #include "playerfiles/transferstate.h"
 #include "playerfiles/uploadoutcome.h"
+#include "playerfiles/ftpcontroller.h"
 
 #include <QList>
 #include <QObject>
@@ -30,14 +31,14 @@
 namespace marlow2 {
 
 class RemoteFileModel;
-class Window1;
+class Shell;
 
 class UploadRun : public QObject
 {
     Q_OBJECT
 public:
     // remote: the remote list, whose listing tells which files the folder holds after the upload.
-    UploadRun(Window1 *w, TransferState &transfers, const RemoteFileModel *remote, QObject *parent);
+    UploadRun(Shell *w, TransferState &transfers, const RemoteFileModel *remote, QObject *parent);
     ~UploadRun() override;
 
     // ---- the Upload press ----
@@ -88,7 +89,7 @@ public:
     };
     // The press as the window stands (GUI thread). The rows are not changed: a generated row
     // stays one, and a second upload writes its files again.
-    static Press gather(Window1 *w);
+    static Press gather(Shell *w, const TransferState &transfers);
     // The press's work in the staging folder (any thread; the medium of either may not
     // answer): the generated rows' files written afresh in the mode the lists were built in,
     // the REBOOT file beside them, and every file to send looked at. looking names the path
@@ -107,7 +108,7 @@ public:
 
     // The upload goes on at each completion of the connection (finished). True when finished
     // was a step of the upload. pendingUpload: finished is a queue handed over as the pending
-    // upload (Window1::QueueUpload), also one not started by the Upload button.
+    // upload (FtpController::QueueUpload), also one not started by the Upload button.
     bool stepCompleted(const FTPQueue &finished, bool pendingUpload);
     // The server refused the step that runs now (its listing, its reboot request): true when
     // the upload's report tells it, so no sheet is needed.
@@ -164,7 +165,7 @@ private:
     // so, but a reboot request that went (the player restarts on it).
     void enableUpload();
 
-    QPointer<Window1> m_w;
+    Shell *m_w;
     TransferState &m_transfers;
     const RemoteFileModel *m_remote;
     TaskHandle<MediumTask<UploadRun>> m_task; // the press's staging and look

@@ -5,7 +5,9 @@
 #include "app/choosebox.h"
 #include "app/chosenseries.h"
 #include "app/filetypes.h"
-#include "app/window1.h"
+#include "app/pages.h"
+#include "app/toolbar1.h"
+#include "ui/shell.h"
 #include "controls/bcffile.h"
 #include "core/visiblename.h"
 #include "playlist/playlistcolumns.h"
@@ -41,16 +43,16 @@ Dialogs::FileRequest playlistDialog(const ProjectState &project, const QString &
 }
 
 // The project's playlist list on the Schedule page (column 0 name, column 1 path).
-ListBox *projectPlaylistList(const Window1 *w)
+ListBox *projectPlaylistList(const Shell *w)
 {
     return w->schedulePage() ? w->schedulePage()->openPlayListBox : nullptr;
 }
 
 // A failed write leaves the playlist unsaved and says so: which file (the playlist file or
 // its .bcf) could not be written, and why.
-void showSaveFailure(Window1 *w, const QString &name, const QString &failedFile, const QString &reason)
+void showSaveFailure(Shell *w, const QString &name, const QString &failedFile, const QString &reason)
 {
-    Dialogs::instance().message(w,
+    Dialogs::instance().message(w->windowWidget(),
         QStringLiteral("The playlist ( ") + name + QStringLiteral(" ) could not be saved."),
         visibleName(QFileInfo(failedFile).fileName()) + QStringLiteral(": ") + reason,
         Dialogs::Icon::Caution);
@@ -67,7 +69,7 @@ void recordPlaylistFiles(PlaylistPage &page, const QHash<QString, FileFingerprin
 // Writes the playlist file at path and its .bcf from the editor on the medium's task, and
 // records them as written. False when they could not be written (said, naming name) or the
 // medium did not answer (said).
-bool writePlaylist(Window1 *w, PlaylistPage &page, const QString &path, const QString &name)
+bool writePlaylist(Shell *w, PlaylistPage &page, const QString &path, const QString &name)
 {
     struct Written
     {
@@ -75,7 +77,7 @@ bool writePlaylist(Window1 *w, PlaylistPage &page, const QString &path, const QS
         QHash<QString, FileFingerprint> files;
     };
     const std::optional<Written> written
-        = waitForMediumResult(w, path, MediumAccess::Write, [path, write = page.playlistFileWrite(path)] {
+        = waitForMediumResult(w->windowWidget(), path, MediumAccess::Write, [path, write = page.playlistFileWrite(path)] {
               Written done { write(), {} };
               if (done.result.ok)
                   done.files = FilesOnDisk::fingerprints({ path, bcfPathFor(path) });
@@ -95,7 +97,7 @@ bool writePlaylist(Window1 *w, PlaylistPage &page, const QString &path, const QS
 
 void App::newPlaylistOpen()
 {
-    Window1 *w = window1();
+    Shell *w = shell();
     PlaylistPage *page = w->playlistPage();
     if (page->busy())
         return;
@@ -103,9 +105,9 @@ void App::newPlaylistOpen()
     // the title alone.
     const auto startNew = [this, w] {
         newPLLProcessing();
-        w->setWindowTitle(pllHeader + kTitleSuffix);
+        w->setTitle(pllHeader + kTitleSuffix);
     };
-    if (w->trackListbox->rowCount() > 0) {
+    if (w->trackListbox()->rowCount() > 0) {
         if (playlistUnsaved()) {
             // Save here always asks for a file, also for a playlist that has one.
             if (askToSavePlaylist(1, true).mayGoOn())
@@ -114,7 +116,7 @@ void App::newPlaylistOpen()
             startNew();
         }
     } else {
-        if (w->storePlaylistListbox->rowCount() == 0)
+        if (w->storePlaylistListbox()->rowCount() == 0)
             pn = 0;
         startNew();
     }
@@ -123,13 +125,13 @@ void App::newPlaylistOpen()
 
 void App::newPLLProcessing()
 {
-    Window1 *w = window1();
+    Shell *w = shell();
     PlaylistPage *page = w->playlistPage();
-    if (!doubleClickBool && !w->playlistState().errorPLLBool)
+    if (!doubleClickBool && !playlistState().errorPLLBool)
         ++pn;
     const QString name = QStringLiteral("newpll") + QString::number(pn) + QStringLiteral(".pll");
     page->enableBrowser();
-    w->trackListbox->setEnabled(true);
+    w->trackListbox()->setEnabled(true);
     pllHeader = name;
     page->newPLLReset();
     page->playlistFilesOnDisk.clear();
@@ -140,7 +142,7 @@ void App::newPLLProcessing()
 
 void App::PlaylistOpen()
 {
-    Window1 *w = window1();
+    Shell *w = shell();
     if (w->playlistPage()->busy())
         return;
     doubleClickBool = false;
@@ -154,7 +156,7 @@ void App::PlaylistOpen()
 
 void App::openPLLProcessing()
 {
-    Window1 *w = window1();
+    Shell *w = shell();
     PlaylistPage *page = w->playlistPage();
     QString path;
     if (doubleClickBool) {
@@ -165,7 +167,7 @@ void App::openPLLProcessing()
         path = list->cell(row, ProjectPlaylistColumn::Path);
     } else {
         path = Dialogs::instance().openFile(
-            w, playlistDialog(w->projectState(), QStringLiteral("Open Play List")));
+            w->windowWidget(), playlistDialog(projectState(), QStringLiteral("Open Play List")));
         if (path.isEmpty())
             return;
     }
@@ -179,7 +181,7 @@ void App::openPLLProcessing()
         BcfRead codes;
         QHash<QString, FileFingerprint> files;
     };
-    const std::optional<Read> read = waitForMediumResult(w, path, MediumAccess::Read, [path] {
+    const std::optional<Read> read = waitForMediumResult(w->windowWidget(), path, MediumAccess::Read, [path] {
         Read done { pll::openPlaylistFile(path), {}, {} };
         if (done.playlist.ok) {
             done.codes = readBcfFile(bcfPathFor(path));
@@ -191,28 +193,28 @@ void App::openPLLProcessing()
         return;
     page->newPLLReset();
     page->takePlaylistFile(read->playlist);
-    if (w->playlistState().errorPLLBool) {
+    if (playlistState().errorPLLBool) {
         newPLLProcessing();
-        w->playlistState().errorPLLBool = false;
+        playlistState().errorPLLBool = false;
         // The editor holds the untitled playlist, also after a double-click (the reset
         // leaves the title alone).
-        w->setWindowTitle(pllHeader + kTitleSuffix);
+        w->setTitle(pllHeader + kTitleSuffix);
         return;
     }
     page->takeBcfFile(bcfPathFor(path), read->codes);
     recordPlaylistFiles(*page, read->files);
     pllHeader = QFileInfo(path).fileName();
-    w->setWindowTitle(pllHeader + kTitleSuffix);
-    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
+    w->setTitle(pllHeader + kTitleSuffix);
+    w->storePlaylistListbox()->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
 }
 
 void App::PlaylistSave()
 {
-    Window1 *w = window1();
+    Shell *w = shell();
     PlaylistPage *page = w->playlistPage();
     if (page->busy())
         return;
-    const QString path = w->storePlaylistListbox->cell(0, PlaylistRowColumn::Path);
+    const QString path = w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Path);
     if (path.isEmpty()) {
         saveButtonBol = true;
         PlaylistSaveAs();
@@ -221,7 +223,7 @@ void App::PlaylistSave()
     // Another window or program may have saved over the playlist since this window read or
     // wrote it: its work is not replaced without a question.
     const std::optional<QStringList> changed = waitForMediumResult(
-        w, path, MediumAccess::Read, [recorded = page->playlistFilesOnDisk] { return recorded.changed(); });
+        w->windowWidget(), path, MediumAccess::Read, [recorded = page->playlistFilesOnDisk] { return recorded.changed(); });
     if (!changed)
         return;
     if (!changed->isEmpty()
@@ -229,59 +231,59 @@ void App::PlaylistSave()
         return;
     if (!writePlaylist(w, *page, path, page->playlistName()))
         return;
-    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
-    pllHeader = w->storePlaylistListbox->cell(0, PlaylistRowColumn::Name);
-    w->setWindowTitle(pllHeader + kTitleSuffix);
+    w->storePlaylistListbox()->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
+    pllHeader = w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Name);
+    w->setTitle(pllHeader + kTitleSuffix);
     saveButtonBol = false;
 }
 
 void App::PlaylistSaveAs()
 {
-    Window1 *w = window1();
+    Shell *w = shell();
     PlaylistPage *page = w->playlistPage();
     if (page->busy())
         return;
-    Dialogs::FileRequest request = playlistDialog(w->projectState(), QStringLiteral("Save Play List"));
+    Dialogs::FileRequest request = playlistDialog(projectState(), QStringLiteral("Save Play List"));
     request.suggestedName = page->playlistName();
     // The series' name rule is said in the dialog, which stays open for another name.
     request.nameRefusal = [rule = chosenFileNameRule(this)](const QString &name) {
         return projectFileNameError(name, rule);
     };
-    fnpll = Dialogs::instance().saveFile(w, request);
+    fnpll = Dialogs::instance().saveFile(w->windowWidget(), request);
     if (fnpll.isEmpty() || !saveButtonBol)
         return;
     const QFileInfo chosen(fnpll);
     const QString name = chosen.fileName();
     const QString nameError = projectFileNameError(name, chosenFileNameRule(this));
     if (!nameError.isEmpty()) {
-        Dialogs::instance().message(w, nameError);
+        Dialogs::instance().message(w->windowWidget(), nameError);
         return;
     }
     const QString path = chosen.absoluteFilePath();
     if (!writePlaylist(w, *page, path, name))
         return;
-    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Name, name);
-    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Path, path);
-    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
+    w->storePlaylistListbox()->setCell(0, PlaylistRowColumn::Name, name);
+    w->storePlaylistListbox()->setCell(0, PlaylistRowColumn::Path, path);
+    w->storePlaylistListbox()->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
     pllHeader = name;
-    w->setWindowTitle(pllHeader + kTitleSuffix);
+    w->setTitle(pllHeader + kTitleSuffix);
     saveButtonBol = false;
 }
 
 void App::doubleClickOpenPLL()
 {
-    Window1 *w = window1();
+    Shell *w = shell();
     PlaylistPage *page = w->playlistPage();
     // Without a selected project playlist there is nothing to open.
     const ListBox *list = projectPlaylistList(w);
     if (!list || list->listIndex() < 0 || page->busy())
         return;
     w->setMainPage(MainPage::Playlist);
-    w->Toolbar1->editPlaylistItem()->setChecked(true);
+    w->toolbar()->editPlaylistItem()->setChecked(true);
     w->moveMarker(212);
-    w->Toolbar1->openPlaylistItem()->setEnabled(true);
-    w->Toolbar1->addPlaylistItem()->setEnabled(false);
-    w->setWindowTitle(pllHeader + kTitleSuffix);
+    w->toolbar()->openPlaylistItem()->setEnabled(true);
+    w->toolbar()->addPlaylistItem()->setEnabled(false);
+    w->setTitle(pllHeader + kTitleSuffix);
     doubleClickBool = true;
     if (!playlistUnsaved()) {
         openPLLProcessing();
@@ -294,10 +296,10 @@ void App::doubleClickOpenPLL()
 
 void App::addPlaylistFile()
 {
-    Window1 *w = window1();
-    Dialogs::FileRequest request = playlistDialog(w->projectState(), QStringLiteral("Add Play List"));
+    Shell *w = shell();
+    Dialogs::FileRequest request = playlistDialog(projectState(), QStringLiteral("Add Play List"));
     request.acceptLabel = QStringLiteral("Add");
-    const QString chosen = Dialogs::instance().openFile(w, request);
+    const QString chosen = Dialogs::instance().openFile(w->windowWidget(), request);
     if (chosen.isEmpty())
         return;
     const QFileInfo file(chosen);
@@ -307,11 +309,11 @@ void App::addPlaylistFile()
         return;
     const QString path = file.absoluteFilePath();
     const std::optional<pll::CheckResult> check
-        = waitForMediumResult(w, path, MediumAccess::Read, [path] { return pll::checkPlaylistError(path); });
+        = waitForMediumResult(w->windowWidget(), path, MediumAccess::Read, [path] { return pll::checkPlaylistError(path); });
     if (!check)
         return;
     if (!check->ok) {
-        Dialogs::instance().message(w, check->message, check->refusal);
+        Dialogs::instance().message(w->windowWidget(), check->message, check->refusal);
         return;
     }
     // The popup item, the hint, the chooser row and Add: the Schedule page's part, which

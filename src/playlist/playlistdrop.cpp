@@ -1,6 +1,6 @@
 #include "playlist/playlistpage.h"
 
-#include "app/window1.h"
+#include "ui/shell.h"
 #include "core/filetexts.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistcolumns.h"
@@ -203,7 +203,7 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
     QList<DroppedFile> files;
     if (!paths.isEmpty() && trackListbox->rowCount() < kMaxPlaylistTracks) {
         std::optional<QList<DroppedFile>> asked
-            = askDroppedFiles(m_w, paths, series, kMaxPlaylistTracks - trackListbox->rowCount());
+            = askDroppedFiles(m_w->windowWidget(), paths, series, kMaxPlaylistTracks - trackListbox->rowCount());
         if (!asked) {
             // The operator gave up on the medium: the drop adds nothing.
             endDrop();
@@ -214,7 +214,7 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
 
     for (qsizetype item = 0; item < paths.size(); ++item) {
         if (trackListbox->rowCount() >= kMaxPlaylistTracks) {
-            Dialogs::instance().message(m_w, trackLimitMessage());
+            Dialogs::instance().message(m_w->windowWidget(), trackLimitMessage());
             break;
         }
         if (item >= files.size())
@@ -222,13 +222,13 @@ void PlaylistPage::trackListbox_DropObject(const QList<QUrl> &urls)
         const DroppedFile &file = files.at(item);
         const DropVerdict verdict = checkDroppedFile(file.name, series, file.folder);
         if (!verdict.accepted) {
-            Dialogs::instance().message(m_w, verdict.message);
+            Dialogs::instance().message(m_w->windowWidget(), verdict.message);
             continue;
         }
         const int row = appendTrackRow();
         addTrackDataToTrackListbox(file.name, file.path, verdict.extension, file.size);
         m_deploy.totalSizeDob += double(file.size);
-        m_w->totalSizeText->setText(QStringLiteral("Total Files Size: ") + sizeCount(m_deploy.totalSizeDob));
+        m_w->setTotalSizeText(QStringLiteral("Total Files Size: ") + sizeCount(m_deploy.totalSizeDob));
         trackListbox->setCell(row, TrackListColumn::PlayTime, defaultPlayTime(verdict.extension));
         trackListbox->setCell(row, TrackListColumn::ThenAction, QStringLiteral("Next"));
         trackListbox->setCell(row, TrackListColumn::Volume, QStringLiteral("NoChange"));

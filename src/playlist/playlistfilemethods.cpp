@@ -4,7 +4,8 @@
 #include "playlist/playlistpage.h"
 
 #include "app/app.h"
-#include "app/window1.h"
+#include "controls/controlcodes.h"
+#include "ui/shell.h"
 #include "controls/bcffile.h"
 #include "controls/codetabshost.h"
 #include "core/targetfolder.h"
@@ -92,8 +93,8 @@ std::function<pll::SaveResult()> PlaylistPage::playlistFileWrite(
 
 void PlaylistPage::takeBcfFile(const QString &path, const BcfRead &read)
 {
-    if (m_w->controlCodes())
-        m_w->takeBcfFile(path, read);
+    if (ControlCodes *codes = m_w->controlCodes())
+        codes->takeBcfFile(path, read);
 }
 
 void PlaylistPage::fillTrackRow(
@@ -112,7 +113,7 @@ void PlaylistPage::fillTrackRow(
 void PlaylistPage::takePlaylistFile(const pll::OpenPlaylistResult &result)
 {
     if (!result.ok) {
-        Dialogs::instance().message(m_w, result.message, result.refusal);
+        Dialogs::instance().message(m_w->windowWidget(), result.message, result.refusal);
         m_playlist.errorPLLBool = true;
         return;
     }
@@ -167,7 +168,7 @@ void PlaylistPage::checkPlaylistError(const QString &path)
     const pll::CheckResult result = pll::checkPlaylistError(path);
     if (result.ok)
         return;
-    Dialogs::instance().message(m_w, result.message, result.refusal);
+    Dialogs::instance().message(m_w->windowWidget(), result.message, result.refusal);
     m_playlist.errorPLLBool = true;
 }
 

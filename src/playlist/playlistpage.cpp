@@ -2,7 +2,8 @@
 
 #include "app/app.h"
 #include "app/choosebox.h"
-#include "app/window1.h"
+#include "app/pages.h"
+#include "ui/shell.h"
 #include "controls/controlcodes.h"
 #include "core/filetexts.h"
 #include "media/mediapage.h"
@@ -136,8 +137,8 @@ ListBox *makeStagingList(Anchors *a, const char *name, int columns, const QStrin
 } // namespace
 
 PlaylistPage::PlaylistPage(
-    Window1 *window, App *app, PlaylistState &playlist, DeployState &deploy, const BundleState &bundle)
-    : QObject(window)
+    Shell *window, App *app, PlaylistState &playlist, DeployState &deploy, const BundleState &bundle)
+    : QObject(window->windowWidget())
     , m_w(window)
     , m_app(app)
     , m_playlist(playlist)
@@ -145,8 +146,8 @@ PlaylistPage::PlaylistPage(
     , m_bundle(bundle)
 {
     initPlaylistPictures();
-    trackListbox = m_w->trackListbox;
-    storePlaylistListbox = m_w->storePlaylistListbox;
+    trackListbox = m_w->trackListbox();
+    storePlaylistListbox = m_w->storePlaylistListbox();
     buildTrackGroup();
     buildPlayModeTab();
     setTabChain();
@@ -171,7 +172,7 @@ PlaylistPage::~PlaylistPage() = default;
 
 void PlaylistPage::buildTrackGroup()
 {
-    Anchors *g = Anchors::of(m_w->trackGroupBox);
+    Anchors *g = Anchors::of(m_w->group(QStringLiteral("trackGroupBox")));
 
     trackListbox->setFont(plainFont(trackListbox));
     setRowLook(trackListbox, 18);
@@ -197,8 +198,8 @@ void PlaylistPage::buildTrackGroup()
     trackListbox->installEventFilter(this);
     connect(trackListbox, &QTreeWidget::itemSelectionChanged, this, &PlaylistPage::trackListbox_Change);
     connect(trackListbox, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (m_w->MoviePlayer1)
-            m_w->MoviePlayer1->Play();
+        if (MediaPage *media = m_w->mediaPage())
+            media->MoviePlayer1()->Play();
     });
 
     infoStaticText1 = makeText(
@@ -251,8 +252,8 @@ void PlaylistPage::buildTrackGroup()
     removeTrackButton->setEnabled(false);
     connect(removeTrackButton, &QPushButton::clicked, this, &PlaylistPage::deleteTrackProcessing);
     connect(sleepDefPushButton, &QPushButton::clicked, this, [this] {
-        if (m_w->controlCodes())
-            m_w->sleepDefPushButton_Action();
+        if (ControlCodes *codes = m_w->controlCodes())
+            codes->sleepDefPushButton_Action();
     });
 
     TabPanel1
@@ -336,7 +337,7 @@ void PlaylistPage::setTabChain()
 
 void PlaylistPage::buildStagingLists()
 {
-    Anchors *a = Anchors::of(m_w->GroupBox23);
+    Anchors *a = Anchors::of(m_w->group(QStringLiteral("GroupBox23")));
     tempStorePllListbox
         = makeStagingList(a, "tempStorePllListbox", 4, QString(), QRect(20, 218, 54, 57), false, LockTopLeft);
     tempStorePllListbox->setColumnWidths(QStringLiteral("*,*,*,*"));
@@ -356,7 +357,7 @@ QString PlaylistPage::playlistName() const
 
 bool PlaylistPage::volumeBrowserEnabled() const
 {
-    return !m_w->VolumeBrowser || m_w->VolumeBrowser->isEnabled();
+    return !m_w->mediaPage() || m_w->mediaPage()->volumeBrowser()->isEnabled();
 }
 
 void PlaylistPage::enableBrowser()
@@ -447,11 +448,11 @@ void PlaylistPage::AddToStorePlaylistListbox(const QString &name, const QString 
 
 void PlaylistPage::foldSettingsPanel(bool fold)
 {
-    const int height = m_w->frame->height() - (fold ? 290 : 447);
+    const int height = m_w->frame()->height() - (fold ? 290 : 447);
     QRect list = trackListbox->geometry();
     list.setHeight(height);
     trackListbox->setGeometry(list);
-    const int originY = Anchors::of(m_w->trackGroupBox)->windowOrigin().y();
+    const int originY = Anchors::of(m_w->group(QStringLiteral("trackGroupBox")))->windowOrigin().y();
     upDownList->move(upDownList->x(), height + 236 - originY);
     upDownList->setPictureName(fold ? QStringLiteral("upList.png") : QStringLiteral("downList.png"));
     TabPanel1->setEnabled(!fold);
@@ -467,7 +468,8 @@ void PlaylistPage::newPLLReset()
     // The order matters: the start-up handlers run while no playlist row exists, and the
     // hint depends on the rows left.
     m_playlist.addTrackSettingBool = false;
-    m_w->stopmovie();
+    if (MediaPage *media = m_w->mediaPage())
+        media->stopmovie();
     if (m_w->mediaPage())
         m_w->mediaPage()->closeMediaDetails();
     foldSettingsPanel(true);
@@ -492,8 +494,8 @@ void PlaylistPage::newPLLReset()
     setRepeat(false);
     sleepRadioButton->setEnabled(false);
     storePlaylistListbox->deleteAllRows();
-    m_w->deployFileListbox->deleteAllRows();
-    m_w->localPortListbox->deleteAllRows();
+    m_w->deployFileListbox()->deleteAllRows();
+    m_w->localPortListbox()->deleteAllRows();
     if (m_deploy.showBool && m_links.pushShowFLButton)
         m_links.pushShowFLButton();
     if (ControlCodes *codes = m_w->controlCodes()) // push-button and direct-track tabs
@@ -503,7 +505,7 @@ void PlaylistPage::newPLLReset()
         infoStaticText1->setVisible(trackListbox->rowCount() == 0);
     if (trackListbox->rowCount() == 0) {
         m_deploy.totalSizeDob = 0;
-        m_w->totalSizeText->setText(QStringLiteral("Total Files Size: 0 byte"));
+        m_w->setTotalSizeText(QStringLiteral("Total Files Size: 0 byte"));
     }
 }
 
@@ -521,8 +523,8 @@ void PlaylistPage::trackListbox_Change()
                .contains(QLatin1String(".jpg"), Qt::CaseInsensitive)));
     removeTrackButton->setEnabled(current);
     removeTrackButton->setDefault(current);
-    if (m_w->detailPushButton)
-        m_w->detailPushButton->setEnabled(current);
+    if (MediaPage *media = m_w->mediaPage())
+        media->detailPushButton()->setEnabled(current);
     if (volumeBrowserEnabled())
         infoStaticText1->setVisible(rows == 0);
     // The Play Mode tab shows the selected track also while another tab is on show, so
@@ -533,7 +535,8 @@ void PlaylistPage::trackListbox_Change()
         codes->codeTabsSelectionChanged(current, rows);
     if (current)
         renewTrackNo();
-    m_w->filePreview();
+    if (MediaPage *media = m_w->mediaPage())
+        media->filePreview();
 }
 
 void PlaylistPage::deleteTrackProcessing()
@@ -549,8 +552,8 @@ void PlaylistPage::deleteTrackProcessing()
     const int rows = trackListbox->rowCount();
     if (rows == 0) {
         infoStaticText1->show();
-        m_w->deployFileListbox->deleteAllRows();
-        m_w->localPortListbox->deleteAllRows();
+        m_w->deployFileListbox()->deleteAllRows();
+        m_w->localPortListbox()->deleteAllRows();
     }
     renewTrackNo();
     TrackText->setText(trackCountText(rows));

@@ -53,7 +53,7 @@ class NumberField;
 class PictureControl;
 class TabPanel;
 class UpDownArrows;
-class Window1;
+class Shell;
 struct BcfRead;
 
 namespace pll {
@@ -72,15 +72,15 @@ public:
     FilesOnDisk playlistFilesOnDisk;
 
     PlaylistPage(
-        Window1 *window, App *app, PlaylistState &playlist, DeployState &deploy, const BundleState &bundle);
+        Shell *window, App *app, PlaylistState &playlist, DeployState &deploy, const BundleState &bundle);
     ~PlaylistPage() override;
 
     EditorLinks &links() { return m_links; }
-    Window1 *window() const { return m_w; }
+    Shell *shell() const { return m_w; }
 
     // ---- controls (names of the layout) ----
-    ListBox *trackListbox = nullptr; // Window1's, placed and set up here
-    ListBox *storePlaylistListbox = nullptr; // Window1's
+    ListBox *trackListbox = nullptr; // the shell's, placed and set up here
+    ListBox *storePlaylistListbox = nullptr; // the shell's
     QLabel *infoStaticText1 = nullptr; // "Please drag media to here."
     PictureControl *upDownList = nullptr; // the settings panel's fold button
     QGroupBox *GroupBox13 = nullptr;
@@ -226,7 +226,7 @@ private:
     void upDownList_MouseExit();
     void upDownList_MouseUp();
 
-    Window1 *m_w;
+    Shell *m_w;
     App *m_app;
     PlaylistState &m_playlist;
     DeployState &m_deploy; // the total line's figure, the deploy list shown

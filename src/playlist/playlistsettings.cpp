@@ -1,6 +1,8 @@
 #include "playlist/playlistpage.h"
 
-#include "app/window1.h"
+#include "media/mediapage.h"
+#include "ui/listbox.h"
+#include "ui/shell.h"
 #include "core/textnumber.h"
 #include "playlist/editorrules.h"
 #include "playlist/playlistcolumns.h"
@@ -200,7 +202,8 @@ void PlaylistPage::getTrackSetting()
 
 void PlaylistPage::AddTrackSetting(int column, const QString &fieldText)
 {
-    m_w->stopmovie();
+    if (MediaPage *media = m_w->mediaPage())
+        media->stopmovie();
     if (!m_playlist.addTrackSettingBool)
         return;
     QString value;

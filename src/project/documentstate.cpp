@@ -2,7 +2,9 @@
 // App::saveMsgBox is with the application object, in app.cpp).
 
 #include "app/app.h"
-#include "app/window1.h"
+#include "app/pages.h"
+#include "ui/listbox.h"
+#include "ui/shell.h"
 #include "playlist/playlistcolumns.h"
 
 namespace marlow2 {
@@ -11,7 +13,7 @@ namespace {
 
 // The pages whose title names the project as it is marked or unmarked: the Schedule page,
 // and the Tools page, whose settings are the project's.
-bool showsProjectTitle(const Window1 &w)
+bool showsProjectTitle(const Shell &w)
 {
     return w.MainPage() == MainPage::Schedule || w.MainPage() == MainPage::Tools;
 }
@@ -22,13 +24,13 @@ void App::needSaveMark(const QString &name)
 {
     if (!hasWindow1())
         return;
-    Window1 *w = window1();
+    Shell *w = shell();
     w->withdrawCloseApproval();
     const int page = w->MainPage();
-    if (page == MainPage::Playlist && w->trackListbox->rowCount() > 0) {
-        w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QString());
+    if (page == MainPage::Playlist && w->trackListbox()->rowCount() > 0) {
+        w->storePlaylistListbox()->setCell(0, PlaylistRowColumn::Saved, QString());
         pllHeader = name + QStringLiteral(" * ");
-        w->setWindowTitle(pllHeader + QStringLiteral("- Marlow 2"));
+        w->setTitle(pllHeader + QStringLiteral("- Marlow 2"));
     } else if (page == MainPage::Schedule) {
         markProjectChanged(name);
     }
@@ -42,7 +44,7 @@ void App::needProjectSaveMark(const QObject *by)
     QList<const QObject *> marks = prjSavedBool ? QList<const QObject *>() : m_settingsMarks;
     if ((prjSavedBool || !marks.isEmpty()) && !marks.contains(by))
         marks.append(by);
-    window1()->withdrawCloseApproval();
+    shell()->withdrawCloseApproval();
     markProjectChanged(prjTempHeader);
     m_settingsMarks = marks;
 }
@@ -51,19 +53,19 @@ void App::withdrawProjectSaveMark(const QObject *by)
 {
     if (!hasWindow1() || prjSavedBool || !m_settingsMarks.removeOne(by) || !m_settingsMarks.isEmpty())
         return;
-    Window1 *w = window1();
+    Shell *w = shell();
     prjHeader = prjTempHeader;
     if (showsProjectTitle(*w))
-        w->setWindowTitle(prjHeader + kTitleSuffix);
+        w->setTitle(prjHeader + kTitleSuffix);
     prjSavedBool = true;
 }
 
 void App::markProjectChanged(const QString &name)
 {
-    Window1 *w = window1();
+    Shell *w = shell();
     prjHeader = name + QStringLiteral(" * ");
     if (showsProjectTitle(*w))
-        w->setWindowTitle(prjHeader + QStringLiteral("- Marlow 2"));
+        w->setTitle(prjHeader + QStringLiteral("- Marlow 2"));
     prjSavedBool = false;
     m_settingsMarks.clear();
 }

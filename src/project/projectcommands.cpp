@@ -7,7 +7,9 @@
 #include "app/choosebox.h"
 #include "app/chosenseries.h"
 #include "app/filetypes.h"
-#include "app/window1.h"
+#include "deploy/deploypage.h"
+#include "ui/listbox.h"
+#include "ui/shell.h"
 #include "playerconfig/usbupdatetab.h"
 #include "playerconfig/virizutab.h"
 #include "project/projectcompanions.h"
@@ -53,15 +55,15 @@ struct ReadCodes
 // when any of them could not be written (its message was shown) or the medium did not
 // answer (said); files: the project's files as written.
 bool writeProject(
-    App &app, Window1 &w, const QString &filePath, ReadCodes codes, QHash<QString, FileFingerprint> *files)
+    App &app, Shell &w, const QString &filePath, ReadCodes codes, QHash<QString, FileFingerprint> *files)
 {
     deploy::GeneratedSources &sources = codes.sources;
     sources.projectFileName = app.prjTempHeader;
     w.controlCodes()->sayUnreadableBcfFiles(codes.statuses, codes.refusals);
-    keepSavedProject(w.controlsState(), sources);
+    keepSavedProject(app.controlsState(), sources);
 
     const bool kipra = kipraSeries(app);
-    const DocumentWrite project = w.projectFileWrite(filePath, sources);
+    const DocumentWrite project = projectFileWrite(w.dialogParent(), filePath, sources);
     const QList<DocumentWrite> companions
         = projectCompanionWrites(w, QFileInfo(filePath).absolutePath(), kipra, sources);
     QList<std::function<ConfigWriteResult()>> companionWrites;
@@ -111,7 +113,7 @@ bool writeProject(
 
 // Asks before Save As replaces the files of a project already there; true for Yes. No,
 // Escape and a closed box keep them.
-bool mayReplace(Window1 &w, const QString &name)
+bool mayReplace(Shell &w, const QString &name)
 {
     Dialogs::MessageRequest request;
     request.title = QStringLiteral("Save");
@@ -125,7 +127,7 @@ bool mayReplace(Window1 &w, const QString &name)
 
 // The project's files as they were found after this window opened or saved them (none for
 // an untitled project), and the settings they hold, which the settings tabs now show.
-void recordProjectFiles(App &app, Window1 &w, const QHash<QString, FileFingerprint> &files = {})
+void recordProjectFiles(App &app, Shell &w, const QHash<QString, FileFingerprint> &files = {})
 {
     if (SchedulePage *page = w.schedulePage()) {
         page->projectFilesOnDisk.clear();
@@ -143,12 +145,12 @@ void recordProjectFiles(App &app, Window1 &w, const QHash<QString, FileFingerpri
 // Asks before a save writes over the files of a project that opened without some of what
 // they held, naming what it leaves out; true for Yes. No (the default), Escape and a closed
 // box keep the files as they are.
-bool mayLeaveOut(Window1 &w, const QString &name)
+bool mayLeaveOut(Shell &w, const ProjectState &project, const QString &name)
 {
-    if (w.projectState().projectLeftOut.isEmpty())
+    if (project.projectLeftOut.isEmpty())
         return true;
     QStringList lines;
-    for (const QString &what : std::as_const(w.projectState().projectLeftOut))
+    for (const QString &what : std::as_const(project.projectLeftOut))
         lines << what.left(1).toUpper() + what.mid(1) + u'.';
     Dialogs::MessageRequest request;
     request.title = QStringLiteral("Save");
@@ -179,37 +181,37 @@ void App::PRJOpen()
 
 void App::newPRJProcessing()
 {
-    Window1 *w = window1();
+    Shell *w = shell();
     prjHeader = kUntitledProject;
     prjTempHeader = kUntitledProject;
     prjFullPath.clear();
     m_settingsMarks.clear();
     recordProjectFiles(*this, *w);
-    w->projectState().projectLeftOut.clear();
-    w->setWindowTitle(prjHeader + kTitleSuffix);
-    w->deployFileListbox->deleteAllRows();
-    w->localPortListbox->deleteAllRows();
-    if (w->deployState().showBool) {
-        if (w->showFLButton)
-            w->showFLButton->click(); // hides the deploy page's file list
+    projectState().projectLeftOut.clear();
+    w->setTitle(prjHeader + kTitleSuffix);
+    w->deployFileListbox()->deleteAllRows();
+    w->localPortListbox()->deleteAllRows();
+    if (deployState().showBool) {
+        if (w->deployPage()->showFLButton)
+            w->deployPage()->showFLButton->click(); // hides the deploy page's file list
     }
     // The start-up popup, the playlist list with its hint, the task list, the applied
     // state, the task buttons and the editor's choices.
     if (SchedulePage *page = w->schedulePage())
         page->newProjectReset();
     else
-        w->schListbox->deleteAllRows();
-    w->controlsState().directTrackCodes.clear();
-    if (QLineEdit *field = w->deployPathTextField)
+        w->schListbox()->deleteAllRows();
+    controlsState().directTrackCodes.clear();
+    if (QLineEdit *field = w->deployPage()->deployPathTextField)
         field->clear();
 }
 
 void App::openPRJProcessing()
 {
-    Window1 *w = window1();
+    Shell *w = shell();
     Dialogs::FileRequest request;
     request.title = QStringLiteral("Open");
-    request.folder = w->projectState().prjFolder;
+    request.folder = projectState().prjFolder;
     request.filter = FileTypes::pprjFiles().filter();
     const QString chosen = Dialogs::instance().openFile(w->dialogParent(), request);
     if (chosen.isEmpty())
@@ -232,18 +234,18 @@ void App::openPRJProcessing()
         page->addPlaylistText->hide();
     // What the reader says about the file (rejected, or not read whole) is said under the
     // name of the project being opened.
-    w->setWindowTitle(file.fileName() + kTitleSuffix);
-    w->takeProjectFile(*read);
-    if (w->projectState().errorPRJBool) {
+    w->setTitle(file.fileName() + kTitleSuffix);
+    takeProjectFile(*w, projectState(), controlsState(), transferState(), *read);
+    if (projectState().errorPRJBool) {
         // The untitled project stays.
-        w->projectState().errorPRJBool = false;
-        w->setWindowTitle(prjHeader + kTitleSuffix);
+        projectState().errorPRJBool = false;
+        w->setTitle(prjHeader + kTitleSuffix);
         return;
     }
     prjTempHeader = file.fileName();
     prjHeader = prjTempHeader;
     prjFullPath = file.absoluteFilePath();
-    w->setWindowTitle(prjHeader + kTitleSuffix);
+    w->setTitle(prjHeader + kTitleSuffix);
     prjSavedBool = true;
     recordProjectFiles(*this, *w, read->files);
     if (SchedulePage *page = w->schedulePage())
@@ -252,7 +254,7 @@ void App::openPRJProcessing()
 
 void App::PRJSave()
 {
-    Window1 *w = window1();
+    Shell *w = shell();
     // A save tried may have written some of the files: no Apply makes the project saved again.
     m_settingsMarks.clear();
     if (prjFullPath.isEmpty()) {
@@ -260,7 +262,7 @@ void App::PRJSave()
         PRJSaveAs();
         return;
     }
-    if (!mayLeaveOut(*w, QFileInfo(prjFullPath).fileName())) {
+    if (!mayLeaveOut(*w, projectState(), QFileInfo(prjFullPath).fileName())) {
         prjSavedBool = false;
         return;
     }
@@ -294,19 +296,19 @@ void App::PRJSave()
         return;
     }
     prjHeader = prjTempHeader;
-    w->setWindowTitle(prjHeader + kTitleSuffix);
+    w->setTitle(prjHeader + kTitleSuffix);
     prjSavedBool = true;
     recordProjectFiles(*this, *w, files);
-    w->projectState().projectLeftOut.clear(); // the files hold what the window holds
+    projectState().projectLeftOut.clear(); // the files hold what the window holds
 }
 
 void App::PRJSaveAs()
 {
-    Window1 *w = window1();
+    Shell *w = shell();
     m_settingsMarks.clear(); // as for Save
     Dialogs::FileRequest request;
     request.title = QStringLiteral("Save");
-    request.folder = w->projectState().prjFolder;
+    request.folder = projectState().prjFolder;
     request.filter = FileTypes::pprjFiles().filter();
     request.suggestedName = offeredProjectFileName(prjHeader, prjTempHeader);
     // A typed name of a project's folder names that project, which the question below
@@ -361,7 +363,7 @@ void App::PRJSaveAs()
             prjSavedBool = false;
             return;
         }
-        if (location->filePath == prjFullPath && !mayLeaveOut(*w, name)) {
+        if (location->filePath == prjFullPath && !mayLeaveOut(*w, projectState(), name)) {
             prjSavedBool = false;
             return;
         }
@@ -413,9 +415,9 @@ void App::PRJSaveAs()
     prjFullPath = fprj;
     prjTempHeader = name;
     prjHeader = name;
-    w->setWindowTitle(prjHeader + kTitleSuffix);
+    w->setTitle(prjHeader + kTitleSuffix);
     recordProjectFiles(*this, *w, files);
-    w->projectState().projectLeftOut.clear(); // the files hold what the window holds
+    projectState().projectLeftOut.clear(); // the files hold what the window holds
 }
 
 } // namespace marlow2

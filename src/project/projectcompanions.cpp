@@ -1,6 +1,6 @@
 #include "project/projectcompanions.h"
 
-#include "app/window1.h"
+#include "ui/shell.h"
 #include "controls/bcffile.h"
 #include "controls/controlcodes.h"
 #include "controls/directtrackcodes.h"
@@ -29,7 +29,7 @@ QString inFolder(const QString &folder, QStringView name)
 } // namespace
 
 QList<DocumentWrite> projectCompanionWrites(
-    Window1 &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources)
+    Shell &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources)
 {
     QList<DocumentWrite> writes;
     writes << w.schedulePage()->scheduleFileWrite(inFolder(folder, kProjectScheduleIni));
@@ -72,7 +72,7 @@ qsizetype directTrackCodeCount(const DirectTrackCodeStore &store)
 
 } // namespace
 
-bool mayReplaceChangedDocument(Window1 &w, const QString &kind, const QString &name)
+bool mayReplaceChangedDocument(Shell &w, const QString &kind, const QString &name)
 {
     Dialogs::MessageRequest request;
     request.title = QStringLiteral("Save");
@@ -183,7 +183,7 @@ ProjectFolderRead readProjectFolder(
     return read;
 }
 
-QList<DamagedProjectFile> loadProjectCompanions(Window1 &w, const ProjectFolderRead &read)
+QList<DamagedProjectFile> loadProjectCompanions(Shell &w, ControlsState &controls, const ProjectFolderRead &read)
 {
     const QList<ProjectPlaylist> playlists = read.project.keptPlaylists();
     const int startupNumber = read.project.keptStartupNumber();
@@ -220,7 +220,7 @@ QList<DamagedProjectFile> loadProjectCompanions(Window1 &w, const ProjectFolderR
     QStringList barcodeFaults;
     w.controlCodes()->takeBarcodeFile(read.barcode, &barcodeFaults);
     if (!barcodeFaults.isEmpty()) {
-        const qsizetype codes = directTrackCodeCount(w.controlsState().directTrackCodes);
+        const qsizetype codes = directTrackCodeCount(controls.directTrackCodes);
         const qsizetype keys = w.controlCodes()->commandKeys().size();
         damaged.append(
             { QStringLiteral("The code file ( %1 ) of this project could not be read whole: %2 and %3 kept.")

@@ -10,7 +10,9 @@
 #include "deploy/generatedfiles.h"
 #include "playerconfig/usbupdatefiles.h"
 #include "playerconfig/virizufile.h"
+#include "playerfiles/transferstate.h"
 #include "project/filesondisk.h"
+#include "project/projectstate.h"
 #include "schedule/schedulefile.h"
 #include "ui/mediumwait.h"
 
@@ -21,17 +23,17 @@
 
 namespace marlow2 {
 
-class Window1;
+class Shell;
 
 // What a project save writes from, gathered once: the Schedule page's project in schedule
 // mode, named after projectFileName (its trailer), the direct-track codes read from its
 // playlists' .bcf files (an unreadable one reported) and the command keys.
-deploy::GeneratedSources projectSaveSources(Window1 &w, const QString &projectFileName);
+deploy::GeneratedSources projectSaveSources(Shell &w, const QString &projectFileName);
 // The same in halves, for a save whose files lie where the GUI thread may not wait: the
 // sources without the codes (the GUI thread), then the codes read from the playlists' .bcf
 // files (any thread; the GUI thread says each unreadable one through
 // ControlCodes::sayUnreadableBcfFiles).
-deploy::GeneratedSources projectSaveSourcesWithoutCodes(Window1 &w, const QString &projectFileName);
+deploy::GeneratedSources projectSaveSourcesWithoutCodes(Shell &w, const QString &projectFileName);
 // refusals (when given) receives why each unreadable .bcf was not read, in order.
 QList<BcfReadStatus> readProjectCodes(deploy::GeneratedSources &sources, QStringList *refusals = nullptr);
 
@@ -44,7 +46,7 @@ void keepSavedProject(ControlsState &controls, const deploy::GeneratedSources &s
 // VIRIZU.INI last, from the window as it is now, to be written off the GUI thread. None of
 // them needs the project file written first.
 QList<DocumentWrite> projectCompanionWrites(
-    Window1 &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources);
+    Shell &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources);
 
 // A file of an opened project that could not be read whole: the message names it and what
 // was kept, the details say why.
@@ -71,7 +73,7 @@ std::optional<DamagedProjectFile> damagedProjectTable(const ProjectFolderRead &r
 // companion files of its folder and the .bcf files of the playlists its table keeps, and the
 // project's files as they are (projectFilePaths). All of it is read at once on any thread
 // (readProjectFolder), where the medium may hold it; the window takes it in afterwards
-// (Window1::takeProjectFile). usbUpdate and sync are the settings tabs' values before, which
+// (takeProjectFile). usbUpdate and sync are the settings tabs' values before, which
 // UPDATE.INI, GETLOG.INI and VIRIZU.INI change.
 struct ProjectFolderRead
 {
@@ -94,12 +96,12 @@ ProjectFolderRead readProjectFolder(
 // playlist (the start-up entry aside) that no task read plays; BARCODE.INI when its reading
 // found a fault; a playlist's .bcf that is not whole or could not be read; UPDATE.INI or
 // VIRIZU.INI when it is there but could not be read (a pipe, a folder, too large).
-QList<DamagedProjectFile> loadProjectCompanions(Window1 &w, const ProjectFolderRead &read);
+QList<DamagedProjectFile> loadProjectCompanions(Shell &w, ControlsState &controls, const ProjectFolderRead &read);
 
 // Asks before a Save replaces a document file that another hand changed on disk since this
 // window opened or saved it: "The <kind> ( <name> ) was changed on disk since this window
 // opened or saved it." True for Yes; No (the default), Escape and a closed box keep it.
-bool mayReplaceChangedDocument(Window1 &w, const QString &kind, const QString &name);
+bool mayReplaceChangedDocument(Shell &w, const QString &kind, const QString &name);
 
 // The files of the project whose project file is at path: that file and the companion files
 // a save writes beside it.
@@ -108,5 +110,16 @@ QStringList projectFilePaths(const QString &path, bool kipraSeries);
 // The message shown when the project file at path cannot be written (the system's reason
 // goes under it).
 QString projectFileWriteFailure(const QString &path);
+
+// The write of the project file at path from sources, in their mode (generatedfiles.h), to be
+// written off the GUI thread; its second half shows the message (over parent) when the file
+// could not be written.
+DocumentWrite projectFileWrite(QWidget *parent, const QString &path, const deploy::GeneratedSources &sources);
+
+// Takes the project file read (readProjectFolder) into the Schedule page, and the companion
+// files of its folder; a rejected file shows its message, sets errorPRJBool and stops. The
+// upload list is emptied unless the file control is in the server mode.
+void takeProjectFile(Shell &w, ProjectState &project, ControlsState &controls, const TransferState &transfers,
+    const ProjectFolderRead &read);
 
 } // namespace marlow2

@@ -1,15 +1,15 @@
-// The main window's project file methods: the writer and reader of the schedule page's
-// project (projectFileWrite, openProjectFile), what a project save writes from, and the
-// codes a save keeps. The file format is the core's (project/projectfile.h);
-// these methods collect the window's state and fill it.
+// The project file as the pages hold it: the writer and the taking in of the schedule page's
+// project (projectFileWrite, takeProjectFile), what a project save writes from, and the
+// codes a save keeps. The file format is the core's (project/projectfile.h); these functions
+// collect the pages' state and fill it.
 
-#include "app/app.h"
-#include "app/window1.h"
+#include "ui/shell.h"
 #include "controls/controlcodes.h"
 #include "core/visiblename.h"
 #include "project/projectcompanions.h"
 #include "project/projectfile.h"
 #include "schedule/schedulepage.h"
+#include "ui/listbox.h"
 #include "ui/dialogs.h"
 
 #include <QComboBox>
@@ -20,7 +20,7 @@ namespace marlow2 {
 namespace {
 
 // The schedule page's playlists that the project file lists, and its start-up number.
-PlaylistSelection projectSelection(Window1 &w)
+PlaylistSelection projectSelection(Shell &w)
 {
     const SchedulePage *page = w.schedulePage();
     if (!page)
@@ -36,7 +36,7 @@ QString projectFileWriteFailure(const QString &path)
         + QStringLiteral(" ) could not be written.");
 }
 
-deploy::GeneratedSources projectSaveSources(Window1 &w, const QString &projectFileName)
+deploy::GeneratedSources projectSaveSources(Shell &w, const QString &projectFileName)
 {
     deploy::GeneratedSources sources = projectSaveSourcesWithoutCodes(w, projectFileName);
     QStringList refusals;
@@ -45,7 +45,7 @@ deploy::GeneratedSources projectSaveSources(Window1 &w, const QString &projectFi
     return sources;
 }
 
-deploy::GeneratedSources projectSaveSourcesWithoutCodes(Window1 &w, const QString &projectFileName)
+deploy::GeneratedSources projectSaveSourcesWithoutCodes(Shell &w, const QString &projectFileName)
 {
     deploy::GeneratedSources sources;
     sources.mode = deploy::DeployMode::Schedule;
@@ -69,9 +69,8 @@ void keepSavedProject(ControlsState &controls, const deploy::GeneratedSources &s
     controls.directTrackCodes = sources.projectCodes;
 }
 
-DocumentWrite Window1::projectFileWrite(const QString &path, const deploy::GeneratedSources &sources)
+DocumentWrite projectFileWrite(QWidget *parent, const QString &path, const deploy::GeneratedSources &sources)
 {
-    QWidget *parent = dialogParent();
     return { [path, sources] {
                 QString reason;
                 if (!deploy::writeGeneratedFile(deploy::GeneratedKind::Project, path, sources, &reason))
@@ -84,33 +83,34 @@ DocumentWrite Window1::projectFileWrite(const QString &path, const deploy::Gener
         } };
 }
 
-void Window1::takeProjectFile(const ProjectFolderRead &folderRead)
+void takeProjectFile(Shell &w, ProjectState &project, ControlsState &controls, const TransferState &transfers,
+    const ProjectFolderRead &folderRead)
 {
     const ProjectFileReadResult &read = folderRead.project;
-    if (read.error != ProjectFileReadError::CannotOpen && !m_transfers.ftpModeBool)
-        localPortListbox->deleteAllRows();
+    if (read.error != ProjectFileReadError::CannotOpen && !transfers.ftpModeBool)
+        w.localPortListbox()->deleteAllRows();
     if (!read.ok()) {
         // A rejected file stops here: no companion file of its folder is loaded.
-        Dialogs::instance().message(dialogParent(), read.message(), read.refusal);
-        m_project.errorPRJBool = true;
+        Dialogs::instance().message(w.dialogParent(), read.message(), read.refusal);
+        project.errorPRJBool = true;
         return;
     }
 
     // A table cut short lists the playlists it holds whole, and no guessed start-up entry.
     const QList<ProjectPlaylist> playlists = read.keptPlaylists();
     const int startupNumber = read.keptStartupNumber();
-    SchedulePage *page = schedulePage();
+    SchedulePage *page = w.schedulePage();
     if (page)
         page->setProjectPlaylists(playlists);
 
     QList<DamagedProjectFile> damaged;
     if (std::optional<DamagedProjectFile> table = damagedProjectTable(folderRead))
         damaged.append(*table);
-    damaged += loadProjectCompanions(*this, folderRead);
+    damaged += loadProjectCompanions(w, controls, folderRead);
     // A save over these files asks first, naming what it leaves out.
-    m_project.projectLeftOut.clear();
+    project.projectLeftOut.clear();
     for (const DamagedProjectFile &file : std::as_const(damaged))
-        m_project.projectLeftOut << file.leftOut;
+        project.projectLeftOut << file.leftOut;
 
     if (page) {
         const std::optional<int> index
@@ -119,7 +119,7 @@ void Window1::takeProjectFile(const ProjectFolderRead &folderRead)
     }
     // Said as the project opens, before anything can be saved over what was not read.
     for (const DamagedProjectFile &file : damaged)
-        Dialogs::instance().message(dialogParent(), file.message, file.details, Dialogs::Icon::Caution);
+        Dialogs::instance().message(w.dialogParent(), file.message, file.details, Dialogs::Icon::Caution);
 }
 
 } // namespace marlow2

@@ -1,6 +1,6 @@
 #include "schedule/schedulepage.h"
 
-#include "app/window1.h"
+#include "ui/shell.h"
 #include "core/clock.h"
 #include "schedule/gtcalendar.h"
 #include "schedule/schedulecolumns.h"

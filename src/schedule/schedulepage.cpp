@@ -1,7 +1,8 @@
 #include "schedule/schedulepage.h"
 
 #include "app/app.h"
-#include "app/window1.h"
+#include "app/pages.h"
+#include "ui/shell.h"
 #include "core/clock.h"
 #include "core/visiblename.h"
 #include "schedule/gtcalendar.h"
@@ -54,8 +55,8 @@ template<typename T> T *named(T *widget, const char *name)
 
 // ---- SchedulePage: building ----
 
-SchedulePage::SchedulePage(Window1 *window, ScheduleState &schedule)
-    : QObject(window)
+SchedulePage::SchedulePage(Shell *window, ScheduleState &schedule)
+    : QObject(window->windowWidget())
     , w(window)
     , m_schedule(schedule)
 {
@@ -82,7 +83,7 @@ SchedulePage::SchedulePage(Window1 *window, ScheduleState &schedule)
 
 void SchedulePage::buildEditor()
 {
-    Anchors *frame = Anchors::of(w->GroupBox23);
+    Anchors *frame = Anchors::of(w->group(QStringLiteral("GroupBox23")));
 
     // "Action": the project's playlists and the three actions.
     GroupBox18 = groupBox(frame, "GroupBox18", QStringLiteral("Action"), QRect(631, 22, 164, 231));
@@ -225,7 +226,7 @@ void SchedulePage::configureTaskList()
 
 void SchedulePage::buildTaskButtons()
 {
-    Anchors *buttons = Anchors::of(w->GroupBox14);
+    Anchors *buttons = Anchors::of(w->group(QStringLiteral("GroupBox14")));
     auto button = [buttons](const char *name, const QString &caption, int top, Locks locks) {
         auto *b = named(new QPushButton(caption), name);
         b->setAutoDefault(false);
@@ -331,7 +332,7 @@ void SchedulePage::timeFieldFocus(QLineEdit *field, bool in)
 
 ListBox *SchedulePage::schListbox() const
 {
-    return w->schListbox;
+    return w->schListbox();
 }
 
 QList<ScheduleTask> SchedulePage::tasks() const
@@ -426,7 +427,7 @@ bool SchedulePage::refuseExistingPlaylist(const QString &name)
     for (int row = 0; row < openPlayListBox->rowCount(); ++row) {
         if (openPlayListBox->cell(row, ProjectPlaylistColumn::Name).compare(name, Qt::CaseInsensitive) == 0) {
             Dialogs::instance().message(
-                w, QStringLiteral("Playlist ( ") + name + QStringLiteral(" )") + QStringLiteral(" already exists."));
+                w->windowWidget(), QStringLiteral("Playlist ( ") + name + QStringLiteral(" )") + QStringLiteral(" already exists."));
             return true;
         }
     }
@@ -438,7 +439,7 @@ bool SchedulePage::addPlaylist(const QString &name, const QString &path)
     if (refuseExistingPlaylist(name))
         return false;
     if (!isSafePlaylistName(name)) {
-        Dialogs::instance().message(w, ScheduleMessage::UnsafePlaylistName);
+        Dialogs::instance().message(w->windowWidget(), ScheduleMessage::UnsafePlaylistName);
         return false;
     }
     startUPplaylistComboBox->addItem(shownText(name), name);
@@ -482,7 +483,7 @@ QString scheduleFilePath(const QString &path)
 
 DocumentWrite SchedulePage::scheduleFileWrite(const QString &path) const
 {
-    QWidget *window = w;
+    QWidget *window = w->windowWidget();
     return { [path, tasks = tasks()] {
                 QString message;
                 QString reason;

@@ -42,7 +42,7 @@ class QToolButton;
 namespace marlow2 {
 
 class ListBox;
-class Window1;
+class Shell;
 class gtCalendar;
 
 // One of the three two-digit fields of the time of day. It reports gaining and losing the
@@ -74,7 +74,7 @@ class SchedulePage : public QObject
 {
     Q_OBJECT
 public:
-    SchedulePage(Window1 *window, ScheduleState &schedule);
+    SchedulePage(Shell *window, ScheduleState &schedule);
 
     // The project's files as this window last opened or saved them (the project file and
     // the companion files beside it); Save asks before it replaces one that changed since.
@@ -228,7 +228,7 @@ private:
     void setTaskRow(int row, const ScheduleTask &task);
     QString selectedPlaylistName() const;
 
-    Window1 *w;
+    Shell *w;
     ScheduleState &m_schedule;
     QWidget *m_chooserViewport = nullptr;
     bool m_startupChanged = false; // the popup's selection changed since the last activation

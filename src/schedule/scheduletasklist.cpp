@@ -1,7 +1,7 @@
 #include "schedule/schedulepage.h"
 
 #include "app/app.h"
-#include "app/window1.h"
+#include "ui/shell.h"
 #include "playerconfig/settingstabs.h"
 #include "schedule/schedulecolumns.h"
 #include "schedule/schedulefile.h"
@@ -21,7 +21,7 @@ void SchedulePage::refuse(TaskRefusal refusal)
 {
     const QString message = refusalMessage(refusal);
     if (!message.isEmpty())
-        Dialogs::instance().message(w, message);
+        Dialogs::instance().message(w->windowWidget(), message);
     if (refusal == TaskRefusal::SelectPlaylist || refusal == TaskRefusal::PlaylistBlank)
         openPlayListBox->setFocus();
 }
@@ -100,7 +100,7 @@ void SchedulePage::reEditScheduleFile()
 void SchedulePage::schApplyButton_Action()
 {
     if (schListbox()->rowCount() == 0) {
-        Dialogs::instance().message(w, ScheduleMessage::InputNewTask);
+        Dialogs::instance().message(w->windowWidget(), ScheduleMessage::InputNewTask);
         return;
     }
     schApplyButton->setEnabled(false);
@@ -183,8 +183,8 @@ void SchedulePage::schListbox_Change()
 
 void SchedulePage::clearDeployLists()
 {
-    w->deployFileListbox->deleteAllRows();
-    w->localPortListbox->deleteAllRows();
+    w->deployFileListbox()->deleteAllRows();
+    w->localPortListbox()->deleteAllRows();
 }
 
 void SchedulePage::withdrawScheduleFromDeployLists()

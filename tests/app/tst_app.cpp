@@ -22,6 +22,7 @@
 #include "testmount.h"
 #include "ui/mediumwait.h"
 #include "ui/scripteddialogs.h"
+#include "network/devicetools.h"
 
 #include <QAction>
 #include <QApplication>
@@ -194,13 +195,13 @@ private Q_SLOTS:
         App app;
         Window1 *w = app.window1();
         QLabel label(QStringLiteral("Player: Rokta"));
-        w->playerLabel = &label;
+        w->deviceTools()->playerLabel = &label;
         QList<int> rulesRun;
         w->addSeriesRule([&](PlayerSeries s) { rulesRun.append(int(s)); });
         app.start();
         ChooseBox *box = app.chooseBox();
         QVERIFY(box->isVisible());
-        QCOMPARE(w->playerText->text(), QStringLiteral("Player :"));
+        QCOMPARE(w->playerTextLabel()->text(), QStringLiteral("Player :"));
         QVERIFY(rulesRun.isEmpty());
 
         QTest::mouseClick(box->findChild<QPushButton *>(button), Qt::LeftButton);
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(flags.count(true), 1);
         QVERIFY(flags.at(flag));
         QCOMPARE(w->networkState().headed, headed);
-        QCOMPARE(w->playerText->text(), playerText);
+        QCOMPARE(w->playerTextLabel()->text(), playerText);
         QCOMPARE(label.text(), playerLabel);
         QCOMPARE(rulesRun, QList<int> { series });
         QVERIFY(!box->isVisible());
@@ -220,7 +221,7 @@ private Q_SLOTS:
         box->findChild<QPushButton *>(other)->click();
         QCOMPARE((QList<bool> { box->kiprabol, box->lurnabol, box->nerkaBol, box->roktaBol }), flags);
         QCOMPARE(rulesRun.size(), 1);
-        w->playerLabel = nullptr;
+        w->deviceTools()->playerLabel = nullptr;
     }
 
     void chooserHover()
@@ -416,19 +417,19 @@ private Q_SLOTS:
         app.chooseBox()->nerkaButton->click();
         QCOMPARE(w->windowTitle(), QStringLiteral("newpll1.pll - Marlow 2"));
         QCOMPARE(w->width(), 1000);
-        QCOMPARE(w->frame->width(), 1000);
-        QCOMPARE(w->frame->minimumWidth(), 1000);
-        QCOMPARE(w->frame->minimumHeight(), 600);
-        QCOMPARE(w->frame->height(), 600);
-        QCOMPARE(w->PagePanel1->count(), 5);
+        QCOMPARE(w->frame()->width(), 1000);
+        QCOMPARE(w->frame()->minimumWidth(), 1000);
+        QCOMPARE(w->frame()->minimumHeight(), 600);
+        QCOMPARE(w->frame()->height(), 600);
+        QCOMPARE(w->pagePanel()->count(), 5);
         QCOMPARE(w->MainPage(), 0);
-        QCOMPARE(w->TabPanel2->count(), 5);
+        QCOMPARE(w->toolsPanel()->count(), 5);
         // The page panel follows the window's edges: 889 wide at 900, so 989 at 1000.
-        QCOMPARE(w->PagePanel1->geometry(), QRect(6, 8, 989, 568));
-        QCOMPARE(w->playerText->geometry().topLeft(), QPoint(846, 581));
+        QCOMPARE(w->pagePanel()->geometry(), QRect(6, 8, 989, 568));
+        QCOMPARE(w->playerTextLabel()->geometry().topLeft(), QPoint(846, 581));
         // The untitled playlist's row exists from the start.
-        QCOMPARE(w->storePlaylistListbox->rowCount(), 1);
-        QCOMPARE(w->storePlaylistListbox->cell(0, 0), QStringLiteral("newpll1.pll"));
+        QCOMPARE(w->storePlaylistListbox()->rowCount(), 1);
+        QCOMPARE(w->storePlaylistListbox()->cell(0, 0), QStringLiteral("newpll1.pll"));
         QCOMPARE(app.pllHeader, QStringLiteral("newpll1.pll"));
         QCOMPARE(app.pn, 1);
         QStringList menus;
@@ -633,7 +634,7 @@ private Q_SLOTS:
         check(); // before the main window exists
         Window1 *w = app.window1();
         QVERIFY(!w->isVisible());
-        w->trackListbox->addRow({ QStringLiteral("1") });
+        w->trackListbox()->addRow({ QStringLiteral("1") });
         check(); // created, not shown yet
         w->show();
         QVERIFY(mb->isMenuEnabled(QStringLiteral("PlaylistMenu")));
@@ -673,9 +674,9 @@ private Q_SLOTS:
         Window1 *w = app.window1();
         // The rule follows its inputs as they change, without a menu being opened.
         if (tracks)
-            w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("a.mp4") });
+            w->trackListbox()->addRow({ QStringLiteral("1"), QStringLiteral("a.mp4") });
         if (tasks)
-            w->schListbox->addRow({ QStringLiteral("1") });
+            w->schListbox()->addRow({ QStringLiteral("1") });
         w->setMainPage(page);
         const MenuBar1 *mb = app.menuBar1();
         QCOMPARE(mb->isMenuEnabled(QStringLiteral("PlaylistMenu")), playlistMenu);
@@ -694,8 +695,8 @@ private Q_SLOTS:
         QCOMPARE(w->moviePlayerControllerStyle(), controllerStyle);
 
         // Emptying the lists takes the Save items away again.
-        w->trackListbox->deleteAllRows();
-        w->schListbox->removeRow(0);
+        w->trackListbox()->deleteAllRows();
+        w->schListbox()->removeRow(0);
         QVERIFY(!mb->isItemEnabled(QStringLiteral("SavePlaylist")));
         QVERIFY(!mb->isItemEnabled(QStringLiteral("SavePRJFile")));
     }
@@ -710,10 +711,10 @@ private Q_SLOTS:
         app.menuBar1()->item(QStringLiteral("ToolsIPLocator"))->trigger();
         QCOMPARE(w->MainPage(), 2);
         QCOMPARE(w->ToolsTab(), 3);
-        QCOMPARE(w->Canvas1->x(), 345);
+        QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Canvas1"))->x(), 345);
         QVERIFY(!w->deployState().passDeployBool);
-        QVERIFY(w->Toolbar1->toolsItem()->isChecked());
-        QVERIFY(!w->Toolbar1->editPlaylistItem()->isChecked());
+        QVERIFY(w->toolbar()->toolsItem()->isChecked());
+        QVERIFY(!w->toolbar()->editPlaylistItem()->isChecked());
         // Options, too, means the deploy list has to be built again.
         w->deployState().passDeployBool = true;
         QVERIFY(app.runCommand(QStringLiteral("ToolsOption")));
@@ -776,7 +777,7 @@ private Q_SLOTS:
         QVERIFY(!w->toolsTabsBuilt());
         w->resize(1200, 800);
 
-        QTest::mouseClick(w->Toolbar1->widgetForAction(w->Toolbar1->toolsItem()), Qt::LeftButton);
+        QTest::mouseClick(w->toolbar()->widgetForAction(w->toolbar()->toolsItem()), Qt::LeftButton);
         QCOMPARE(w->MainPage(), 2);
         QVERIFY(w->toolsTabsBuilt());
         QVERIFY(w->usbUpdateTab()->RadioButton1->isChecked());
@@ -786,21 +787,21 @@ private Q_SLOTS:
         DatalogPage *datalog = w->datalogPage();
         QCOMPARE(datalog->MACorIDtxt->text(), macOrId);
         QCOMPARE(datalog->FilterList->isEnabled(), macOrId == QLatin1String("MAC:"));
-        QVERIFY(w->playerLabel);
-        QCOMPARE(w->playerLabel->text(), playerLabel);
+        QVERIFY(w->deviceTools()->playerLabel);
+        QCOMPARE(w->deviceTools()->playerLabel->text(), playerLabel);
         // The open event's moves of the clock controls, and the relayout for the window's
         // size: the remote tab's groups centred on the tab panel as it is now.
-        QCOMPARE(datalog->clockText->mapTo(w->frame, QPoint(0, 0)).x(), 300);
-        QCOMPARE(datalog->clockSlider->mapTo(w->frame, QPoint(0, 0)).x(), 430);
+        QCOMPARE(datalog->clockText->mapTo(w->frame(), QPoint(0, 0)).x(), 300);
+        QCOMPARE(datalog->clockSlider->mapTo(w->frame(), QPoint(0, 0)).x(), 430);
         QCOMPARE(
-            w->setupGroupBox->mapTo(w->frame, QPoint(0, 0)).x(), int(w->TabPanel2->width() / 2.0 - 233.5));
+            w->deviceTools()->setupGroupBox->mapTo(w->frame(), QPoint(0, 0)).x(), int(w->toolsPanel()->width() / 2.0 - 233.5));
 
-        QTest::mouseClick(w->Toolbar1->widgetForAction(w->Toolbar1->scheduleItem()), Qt::LeftButton);
+        QTest::mouseClick(w->toolbar()->widgetForAction(w->toolbar()->scheduleItem()), Qt::LeftButton);
         QCOMPARE(w->MainPage(), 1);
         QVERIFY(w->builtSchedulePage());
         QCOMPARE(w->schedulePage()->displayONRadioButton->isEnabled(), displayTasks);
         QCOMPARE(w->schedulePage()->displayOFFRadioButton->isEnabled(), displayTasks);
-        QCOMPARE(w->schListbox->mapTo(w->frame, QPoint(0, 0)).x(), int(w->PagePanel1->width() / 2.0 - 338.5));
+        QCOMPARE(w->schListbox()->mapTo(w->frame(), QPoint(0, 0)).x(), int(w->pagePanel()->width() / 2.0 - 338.5));
     }
 
     void firstRunShowsAboutAndClosingWritesOptions()
@@ -911,9 +912,9 @@ private Q_SLOTS:
         app.start();
         Window1 *w = app.window1();
         QCOMPARE(w->projectState().contentFolderStr, QStringLiteral("/srv/média"));
-        QCOMPARE(w->bcCodeStoreListbox->rowCount(), 2);
-        QCOMPARE(w->bcCodeStoreListbox->rowCells(0), (QStringList { "0012", "3,4" }));
-        QCOMPARE(w->bcCodeStoreListbox->rowCells(1), (QStringList { "", "77" }));
+        QCOMPARE(w->bcCodeStoreListbox()->rowCount(), 2);
+        QCOMPARE(w->bcCodeStoreListbox()->rowCells(0), (QStringList { "0012", "3,4" }));
+        QCOMPARE(w->bcCodeStoreListbox()->rowCells(1), (QStringList { "", "77" }));
         QVERIFY(!app.chooseBox()->showAbortBool);
         QVERIFY(!app.hasAboutBox() || !app.aboutBox()->isVisible());
         // Settings of controls that are not on a page are kept as read.

@@ -17,6 +17,9 @@
 #include "ui/anchors.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
+#include "media/mediapage.h"
+#include "datalog/datalogpage.h"
+#include "deploy/deploypage.h"
 
 #include <QAction>
 #include <QFile>
@@ -62,13 +65,13 @@ void installHooks(Window1 *w, HookLog &log)
 
 void click(Window1 *w, QAction *item)
 {
-    QTest::mouseClick(w->Toolbar1->widgetForAction(item), Qt::LeftButton);
+    QTest::mouseClick(w->toolbar()->widgetForAction(item), Qt::LeftButton);
 }
 
 int pushedItem(const Window1 *w)
 {
     for (int i : { 5, 7, 9, 11 }) {
-        if (w->Toolbar1->item(i)->isChecked())
+        if (w->toolbar()->item(i)->isChecked())
             return i;
     }
     return -1;
@@ -95,7 +98,7 @@ T *named(Window1 *w, QWidget *container, const char *name, const QRect &windowRe
 
 QPoint windowPos(const Window1 *w, const QWidget *control)
 {
-    return control->mapTo(w->frame, QPoint(0, 0));
+    return control->mapTo(w->frame(), QPoint(0, 0));
 }
 
 } // namespace
@@ -150,24 +153,24 @@ void TestShell::pageItems()
     app.pllHeader = QStringLiteral("a.pll");
     app.prjHeader = QStringLiteral("p.prj");
     w->setMainPage(MainPage::Deploy);
-    w->Toolbar1->deployItem()->setChecked(true);
+    w->toolbar()->deployItem()->setChecked(true);
     w->moveMarker(398);
     w->deployState().passDeployBool = true;
-    w->totalSizeText->show();
+    w->totalSizeLabel()->show();
     w->setWindowTitle(QStringLiteral("T"));
 
-    click(w, w->Toolbar1->item(item));
+    click(w, w->toolbar()->item(item));
 
     QTEST(w->MainPage(), "page");
     QTEST(w->windowTitle(), "title");
     QCOMPARE(pushedItem(w), item);
-    QTEST(w->Canvas1->x(), "marker");
-    QCOMPARE(w->Canvas1->y(), 0);
-    QTEST(w->Toolbar1->openPlaylistItem()->isEnabled(), "openEnabled");
-    QTEST(w->Toolbar1->addPlaylistItem()->isEnabled(), "addEnabled");
+    QTEST(w->findChild<QWidget *>(QStringLiteral("Canvas1"))->x(), "marker");
+    QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Canvas1"))->y(), 0);
+    QTEST(w->toolbar()->openPlaylistItem()->isEnabled(), "openEnabled");
+    QTEST(w->toolbar()->addPlaylistItem()->isEnabled(), "addEnabled");
     QCOMPARE(w->deployState().passDeployBool, false);
     QTEST(w->moviePlayerControllerStyle(), "controller");
-    QVERIFY(!w->totalSizeText->isVisible());
+    QVERIFY(!w->totalSizeLabel()->isVisible());
     QTEST(log.discover, "discover");
     QTEST(log.closeSocket, "closeSocket");
     QCOMPARE(log.deploy, 0);
@@ -205,17 +208,17 @@ void TestShell::scheduleItemQuestion()
     // A playlist opened by double-click from the project, with unsaved changes.
     app.doubleClickBool = true;
     const int pn = app.pn;
-    w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
-    w->storePlaylistListbox->setCell(0, 0, QStringLiteral("Lobby.pll"));
-    w->storePlaylistListbox->setCell(0, 5, QString());
+    w->trackListbox()->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
+    w->storePlaylistListbox()->setCell(0, 0, QStringLiteral("Lobby.pll"));
+    w->storePlaylistListbox()->setCell(0, 5, QString());
     const QString file = w->projectState().playlistFolder + QStringLiteral("/Lobby.pll");
     QFile::remove(file);
     if (hasFile)
-        w->storePlaylistListbox->setCell(0, 1, file);
+        w->storePlaylistListbox()->setCell(0, 1, file);
     w->setWindowTitle(QStringLiteral("Lobby.pll * - Marlow 2"));
     dialogs.setNextAnswer(answer);
 
-    click(w, w->Toolbar1->scheduleItem());
+    click(w, w->toolbar()->scheduleItem());
     Clock::setInstance(nullptr);
 
     QCOMPARE(dialogs.texts(),
@@ -226,14 +229,14 @@ void TestShell::scheduleItemQuestion()
     if (switched) {
         QCOMPARE(w->MainPage(), 1);
         QCOMPARE(pushedItem(w), 7);
-        QCOMPARE(w->Canvas1->x(), 287);
+        QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Canvas1"))->x(), 287);
         QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
         QCOMPARE(w->scheduleState().getDate, QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
         QCOMPARE(w->schedulePage()->hText->text(), QStringLiteral("07"));
         QCOMPARE(w->schedulePage()->mText->text(), QStringLiteral("05"));
         QCOMPARE(w->schedulePage()->sText->text(), QStringLiteral("04"));
         // The editor was reset to an untitled playlist that keeps its number.
-        QCOMPARE(w->trackListbox->rowCount(), 0);
+        QCOMPARE(w->trackListbox()->rowCount(), 0);
         QCOMPARE(app.pn, pn);
         QCOMPARE(app.pllHeader, QStringLiteral("newpll%1.pll").arg(pn));
         QCOMPARE(app.doubleClickBool, false);
@@ -241,12 +244,12 @@ void TestShell::scheduleItemQuestion()
         // Abandoned: nothing changed, not even the pushed item or the deploy lists' flag.
         QCOMPARE(w->MainPage(), 0);
         QCOMPARE(pushedItem(w), 5);
-        QCOMPARE(w->Canvas1->x(), 212);
+        QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Canvas1"))->x(), 212);
         QCOMPARE(w->deployState().passDeployBool, false);
-        QCOMPARE(w->Toolbar1->openPlaylistItem()->isEnabled(), true);
-        QCOMPARE(w->Toolbar1->addPlaylistItem()->isEnabled(), false);
+        QCOMPARE(w->toolbar()->openPlaylistItem()->isEnabled(), true);
+        QCOMPARE(w->toolbar()->addPlaylistItem()->isEnabled(), false);
         QCOMPARE(w->windowTitle(), QStringLiteral("Lobby.pll * - Marlow 2"));
-        QCOMPARE(w->trackListbox->rowCount(), 1);
+        QCOMPARE(w->trackListbox()->rowCount(), 1);
         QCOMPARE(app.doubleClickBool, true);
         QVERIFY(w->scheduleState().getDate != QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
     }
@@ -260,25 +263,25 @@ void TestShell::scheduleItemWithoutQuestion()
     w->show();
     HookLog log;
     installHooks(w, log);
-    w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
+    w->trackListbox()->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
 
     // Not opened from the project: no question, the editor keeps its tracks.
-    click(w, w->Toolbar1->scheduleItem());
+    click(w, w->toolbar()->scheduleItem());
     QCOMPARE(w->MainPage(), 1);
-    QCOMPARE(w->trackListbox->rowCount(), 1);
+    QCOMPARE(w->trackListbox()->rowCount(), 1);
 
     // Opened from the project and saved: no question, the editor is reset.
-    click(w, w->Toolbar1->editPlaylistItem());
+    click(w, w->toolbar()->editPlaylistItem());
     app.doubleClickBool = true;
-    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
-    click(w, w->Toolbar1->scheduleItem());
+    w->storePlaylistListbox()->setCell(0, 5, QStringLiteral("Yes"));
+    click(w, w->toolbar()->scheduleItem());
     QCOMPARE(w->MainPage(), 1);
-    QCOMPARE(w->trackListbox->rowCount(), 0);
+    QCOMPARE(w->trackListbox()->rowCount(), 0);
     QCOMPARE(app.doubleClickBool, false);
     QVERIFY(dialogs.shown().isEmpty());
     // A second click runs the switch again: the time fields take the time anew.
     w->schedulePage()->hText->setText(QStringLiteral("99"));
-    click(w, w->Toolbar1->scheduleItem());
+    click(w, w->toolbar()->scheduleItem());
     QCOMPARE(w->schedulePage()->hText->text(), w->scheduleState().getDate.toString(QStringLiteral("HH")));
     QCOMPARE(pushedItem(w), 7);
 }
@@ -314,7 +317,7 @@ void TestShell::titleNamesTheEditorsPlaylist()
     app.PlaylistOpen();
     QCOMPARE(w->windowTitle(), QStringLiteral("Day.pll - Marlow 2"));
 
-    click(w, w->Toolbar1->scheduleItem());
+    click(w, w->toolbar()->scheduleItem());
     SchedulePage *page = w->schedulePage();
     page->setProjectPlaylists({ { QStringLiteral("Night.pll"), night },
         { QStringLiteral("Gone.pll"), w->projectState().playlistFolder + QStringLiteral("/Gone.pll") } });
@@ -340,10 +343,10 @@ void TestShell::titleNamesTheEditorsPlaylist()
         QVERIFY(dialogs.texts().isEmpty());
     }
     // The editor holds an untitled playlist, and the title names it.
-    QCOMPARE(w->trackListbox->rowCount(), 0);
-    QVERIFY(w->storePlaylistListbox->cell(0, 0).startsWith(QLatin1String("newpll")));
-    QCOMPARE(w->windowTitle(), w->storePlaylistListbox->cell(0, 0) + QStringLiteral(" - Marlow 2"));
-    QCOMPARE(app.pllHeader, w->storePlaylistListbox->cell(0, 0));
+    QCOMPARE(w->trackListbox()->rowCount(), 0);
+    QVERIFY(w->storePlaylistListbox()->cell(0, 0).startsWith(QLatin1String("newpll")));
+    QCOMPARE(w->windowTitle(), w->storePlaylistListbox()->cell(0, 0) + QStringLiteral(" - Marlow 2"));
+    QCOMPARE(app.pllHeader, w->storePlaylistListbox()->cell(0, 0));
 }
 
 void TestShell::toolsItemNetFolderButton_data()
@@ -376,10 +379,10 @@ void TestShell::toolsItemNetFolderButton()
     app.chooseBox()->kiprabol = kipra;
     auto *button = named<QPushButton>(
         w, w->toolsTab(ToolsTab::DatalogReader), "netFolderBtn", QRect(700, 520, 150, 20));
-    w->netFolderBtn = button;
+    w->datalogPage()->netFolderBtn = button;
     w->setToolsTab(ToolsTab::DatalogReader);
 
-    click(w, w->Toolbar1->toolsItem());
+    click(w, w->toolbar()->toolsItem());
     QTEST(button->text(), "caption");
     QTEST(button->isVisibleTo(w->toolsTab(ToolsTab::DatalogReader)), "visible");
 }
@@ -392,45 +395,45 @@ void TestShell::deployItem()
     w->show();
     HookLog log;
     installHooks(w, log);
-    auto *wheel = named<QWidget>(w, w->GroupBox23, "ProgressWheel2", QRect(776, 259, 16, 16));
+    auto *wheel = named<QWidget>(w, w->group(QStringLiteral("GroupBox23")), "ProgressWheel2", QRect(776, 259, 16, 16));
     // The deploy page's own button and its action.
-    QPushButton *showFLButton = w->showFLButton;
+    QPushButton *showFLButton = w->deployPage()->showFLButton;
     // The deploy step builds the lists and shows the Deploy page.
     w->shellHooks().deployProcessing = [w, &log] {
         ++log.deploy;
-        w->deployFileListbox->addRow({ QStringLiteral("DEFAULT.PRJ"), {}, {}, {}, QStringLiteral("120") });
+        w->deployFileListbox()->addRow({ QStringLiteral("DEFAULT.PRJ"), {}, {}, {}, QStringLiteral("120") });
         w->setMainPage(MainPage::Deploy);
         w->deployState().passDeployBool = true;
     };
 
     // An empty list: heading and button reset.
-    w->deployFileListbox->setHeading(0, QStringLiteral("File Name ( 0 )"));
+    w->deployFileListbox()->setHeading(0, QStringLiteral("File Name ( 0 )"));
     w->deployState().passDeployBool = true;
-    click(w, w->Toolbar1->deployItem());
+    click(w, w->toolbar()->deployItem());
     QCOMPARE(log.deploy, 0);
     QCOMPARE(w->MainPage(), 0); // the lists count as built: no page change
     QCOMPARE(pushedItem(w), 11);
-    QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name"));
+    QCOMPARE(w->deployFileListbox()->heading(0), QStringLiteral("File Name"));
     QVERIFY(!showFLButton->isEnabled());
 
     // Lists not built: the deploy step runs; a shown file list is hidden.
     w->deployState().passDeployBool = false;
     w->deployState().showBool = true;
-    w->deployFileListbox->show();
+    w->deployFileListbox()->show();
     wheel->show();
-    click(w, w->Toolbar1->deployItem());
+    click(w, w->toolbar()->deployItem());
     QCOMPARE(log.deploy, 1);
     QCOMPARE(w->MainPage(), 4);
     QVERIFY(wheel->isHidden());
     QVERIFY(showFLButton->isEnabled());
     QCOMPARE(w->deployState().showBool, false);
-    QVERIFY(w->deployFileListbox->isHidden());
+    QVERIFY(w->deployFileListbox()->isHidden());
     QCOMPARE(showFLButton->text(), QStringLiteral("Show files list"));
 
     // A second click with the lists built rebuilds nothing.
-    click(w, w->Toolbar1->deployItem());
+    click(w, w->toolbar()->deployItem());
     QCOMPARE(log.deploy, 1);
-    QCOMPARE(w->deployFileListbox->rowCount(), 1);
+    QCOMPARE(w->deployFileListbox()->rowCount(), 1);
 }
 
 void TestShell::totalsLine()
@@ -438,19 +441,19 @@ void TestShell::totalsLine()
     ScriptedDialogs dialogs;
     App app;
     Window1 *w = app.window1();
-    w->totalSizeText->setText(QStringLiteral("kept"));
+    w->totalSizeLabel()->setText(QStringLiteral("kept"));
     w->setMainPage(MainPage::Tools);
-    QCOMPARE(w->totalSizeText->text(), QStringLiteral("kept"));
+    QCOMPARE(w->totalSizeLabel()->text(), QStringLiteral("kept"));
 
     w->setMainPage(MainPage::Deploy);
-    QCOMPARE(w->totalSizeText->text(), QStringLiteral("Total Files Size: 0 bytes"));
+    QCOMPARE(w->totalSizeLabel()->text(), QStringLiteral("Total Files Size: 0 bytes"));
 
-    w->localPortListbox->addRow({ QStringLiteral("a"), {}, {}, {}, QStringLiteral("1048576") });
-    w->localPortListbox->addRow({ QStringLiteral("b"), {}, {}, {}, QStringLiteral("no number") });
-    w->localPortListbox->addRow({ QStringLiteral("c"), {}, {}, {}, QStringLiteral("524288 bytes") });
+    w->localPortListbox()->addRow({ QStringLiteral("a"), {}, {}, {}, QStringLiteral("1048576") });
+    w->localPortListbox()->addRow({ QStringLiteral("b"), {}, {}, {}, QStringLiteral("no number") });
+    w->localPortListbox()->addRow({ QStringLiteral("c"), {}, {}, {}, QStringLiteral("524288 bytes") });
     w->setMainPage(MainPage::PlayerFiles);
     QCOMPARE(w->deployState().totalSizeDob, 1572864.0);
-    QCOMPARE(w->totalSizeText->text(), QStringLiteral("Total Files Size: 1.5 MB"));
+    QCOMPARE(w->totalSizeLabel()->text(), QStringLiteral("Total Files Size: 1.5 MB"));
 }
 
 void TestShell::toolsTabs()
@@ -465,7 +468,7 @@ void TestShell::toolsTabs()
     w->setToolsTab(ToolsTab::IpLocator);
     QCOMPARE(log.discover, 1);
     QCOMPARE(pushedItem(w), 9);
-    QVERIFY(!w->Toolbar1->openPlaylistItem()->isEnabled());
+    QVERIFY(!w->toolbar()->openPlaylistItem()->isEnabled());
     w->setToolsTab(ToolsTab::VirizuTool);
     QCOMPARE(log.closeSocket, 1);
     w->setToolsTab(ToolsTab::UsbUpdate);
@@ -501,29 +504,29 @@ void TestShell::relayout()
         { "virizuGroupBox", true, -161 },
         { "setupGroupBox", true, -233.5 },
     };
-    QVERIFY(w->MoviePlayer1);
+    QVERIFY(w->mediaPage()->MoviePlayer1());
     QVERIFY(w->findChild<QWidget *>(QStringLiteral("GroupBox9")));
     // Controls of pages still to come, placed as their pages place them.
-    named<QGroupBox>(w, w->GroupBox23, "GroupBox2", QRect(106, 17, 160, 100));
-    named<QGroupBox>(w, w->GroupBox23, "GroupBox18", QRect(631, 17, 250, 230), LockRight);
-    named<QPushButton>(w, w->GroupBox23, "todayPushButton", QRect(565, 24, 58, 19));
+    named<QGroupBox>(w, w->group(QStringLiteral("GroupBox23")), "GroupBox2", QRect(106, 17, 160, 100));
+    named<QGroupBox>(w, w->group(QStringLiteral("GroupBox23")), "GroupBox18", QRect(631, 17, 250, 230), LockRight);
+    named<QPushButton>(w, w->group(QStringLiteral("GroupBox23")), "todayPushButton", QRect(565, 24, 58, 19));
     named<QGroupBox>(w, w->toolsTab(ToolsTab::Remote), "setupGroupBox", QRect(200, 80, 500, 100));
     auto *chartCanvas = named<QWidget>(
         w, w->toolsTab(ToolsTab::DatalogReader), "chartCanvas", QRect(40, 200, 600, 300), LockAll);
 
-    const QSize minimum = w->frame->size();
+    const QSize minimum = w->frame()->size();
     QCOMPARE(minimum, QSize(1000, 600));
     for (const QSize grow : { QSize(1, 0), QSize(100, 0), QSize(301, 250), QSize(400, 400), QSize(0, 0) }) {
-        w->resize(w->size() + (minimum + grow - w->frame->size()));
-        QCOMPARE(w->frame->size(), minimum + grow);
-        const int W = w->frame->width();
-        const int H = w->frame->height();
+        w->resize(w->size() + (minimum + grow - w->frame()->size()));
+        QCOMPARE(w->frame()->size(), minimum + grow);
+        const int W = w->frame()->width();
+        const int H = w->frame()->height();
         // Anchored to the window's margins.
-        QCOMPARE(w->PagePanel1->geometry(), QRect(6, 8, W - 11, H - 32));
-        QCOMPARE(w->totalSizeText->pos(), QPoint(140, H - 19));
-        QCOMPARE(windowPos(w, w->playerText), QPoint(W - 154, H - 19));
-        QCOMPARE(w->TabPanel2->width(), W - 34);
-        QCOMPARE(w->GroupBox1->geometry().size(), QSize(W - 605, H - 257));
+        QCOMPARE(w->pagePanel()->geometry(), QRect(6, 8, W - 11, H - 32));
+        QCOMPARE(w->totalSizeLabel()->pos(), QPoint(140, H - 19));
+        QCOMPARE(windowPos(w, w->playerTextLabel()), QPoint(W - 154, H - 19));
+        QCOMPARE(w->toolsPanel()->width(), W - 34);
+        QCOMPARE(w->group(QStringLiteral("GroupBox1"))->geometry().size(), QSize(W - 605, H - 257));
         // Centred.
         for (const Centred &c : centred) {
             const QWidget *control = w->findChild<QWidget *>(QString::fromLatin1(c.name));
@@ -531,22 +534,22 @@ void TestShell::relayout()
             QVERIFY2(qAbs(windowPos(w, control).x() - (half + c.offset)) <= 1.0, c.name);
         }
         // The preview fit with no movie: the corner fixed, the height the width x 0.6025.
-        QCOMPARE(windowPos(w, w->MoviePlayer1), QPoint(612, 347));
+        QCOMPARE(windowPos(w, w->mediaPage()->MoviePlayer1()), QPoint(612, 347));
         const double k = 0.5625 + 0.04;
         const int a = W - 623;
         const int b = H - 380;
-        QCOMPARE(w->MoviePlayer1->size(), a * k < b ? QSize(a, int(a * k)) : QSize(int(b / k), b));
+        QCOMPARE(w->mediaPage()->MoviePlayer1()->size(), a * k < b ? QSize(a, int(a * k)) : QSize(int(b / k), b));
         // The chart picture follows the chart canvas.
         QCOMPARE(w->datalogState().picBuffer.size(), chartCanvas->size());
         QCOMPARE(w->datalogState().picBuffer.depth(), 32);
     }
     // 1000 x 600: the room is 377 x 220, so the player is as high as the room.
-    QCOMPARE(w->MoviePlayer1->size(), QSize(365, 220));
+    QCOMPARE(w->mediaPage()->MoviePlayer1()->size(), QSize(365, 220));
     // A portrait movie at 1000 x 600.
     w->mediaState().aspectRatio = 1.5;
     w->resize(w->size() + QSize(1, 0));
     w->resize(w->size() - QSize(1, 0));
-    QCOMPARE(w->MoviePlayer1->size(), QSize(142, 220));
+    QCOMPARE(w->mediaPage()->MoviePlayer1()->size(), QSize(142, 220));
 
     // "Resized" follows the last resize.
     QSignalSpy resized(w, &Window1::resized);
@@ -567,25 +570,25 @@ void TestShell::errorSheet()
     FixedClock clock(when);
     Clock::setInstance(&clock);
     auto *fileList = named<RemoteFileList>(
-        w, w->GroupBox12, "FileList", QRect(20, 99, 800, 214), LockLeft | LockTop | LockRight);
+        w, w->group(QStringLiteral("GroupBox12")), "FileList", QRect(20, 99, 800, 214), LockLeft | LockTop | LockRight);
     FTPListItem shown;
     shown.Name = QStringLiteral("a.mp4");
     fileList->rows()->setListing(FTPListing(QStringLiteral("/"), { shown }));
     QCOMPARE(fileList->rows()->addRows(1), 1);
-    auto *portText = named<QLabel>(w, w->GroupBox12, "playerPortStaticText", QRect(20, 70, 600, 20));
+    auto *portText = named<QLabel>(w, w->group(QStringLiteral("GroupBox12")), "playerPortStaticText", QRect(20, 70, 600, 20));
     portText->setText(QStringLiteral("Player Port: 3 files at 127.0.0.1"));
-    auto *upload = named<QPushButton>(w, w->GroupBox12, "UploadButton", QRect(700, 540, 80, 20));
+    auto *upload = named<QPushButton>(w, w->group(QStringLiteral("GroupBox12")), "UploadButton", QRect(700, 540, 80, 20));
     upload->setEnabled(false);
     auto *netFolderBtn = named<QPushButton>(
         w, w->toolsTab(ToolsTab::DatalogReader), "netFolderBtn", QRect(700, 520, 150, 20));
-    w->netFolderBtn = netFolderBtn;
+    w->datalogPage()->netFolderBtn = netFolderBtn;
     netFolderBtn->setText(QStringLiteral("Open From Player"));
     w->setMainPage(MainPage::PlayerFiles);
-    w->Toolbar1->deployItem()->setChecked(true);
+    w->toolbar()->deployItem()->setChecked(true);
 
     for (const bool byEscape : { false, true }) {
         w->setMainPage(MainPage::PlayerFiles);
-        w->Toolbar1->editPlaylistItem()->setChecked(true);
+        w->toolbar()->editPlaylistItem()->setChecked(true);
         w->ShowError(QStringLiteral("Connection closed"),
             QStringLiteral("The server exceeded the 30 second timeout."));
         auto *sheet = w->findChild<ErrorWin *>();

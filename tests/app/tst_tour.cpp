@@ -347,7 +347,7 @@ Look lookAt(
     }
     look.page = QString::number(w->MainPage());
     if (w->MainPage() == MainPage::Tools)
-        look.page += QStringLiteral(" ") + w->TabPanel2->tabBar()->tabText(w->TabPanel2->currentIndex());
+        look.page += QStringLiteral(" ") + w->toolsPanel()->tabBar()->tabText(w->toolsPanel()->currentIndex());
     look.title = w->windowTitle();
     for (const QAbstractButton *button : w->findChildren<QAbstractButton *>()) {
         if (button->isCheckable() && !button->objectName().isEmpty())
@@ -521,12 +521,12 @@ private:
         // Two tracks from the media folder dropped on the track list, as from a file manager.
         QMimeData mime;
         mime.setUrls({ QUrl::fromLocalFile(m_movie), QUrl::fromLocalFile(m_picture) });
-        QWidget *tracks = w->trackListbox->viewport();
+        QWidget *tracks = w->trackListbox()->viewport();
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(tracks, &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(tracks, &drop);
-        QTRY_COMPARE(w->trackListbox->rowCount(), 2);
+        QTRY_COMPARE(w->trackListbox()->rowCount(), 2);
 
         // The playlist saved, and played by a daily task of the schedule, so that the
         // schedule's own commands have a task to save.
@@ -609,9 +609,9 @@ private:
         QVERIFY(!pressed.isEmpty());
 
         // The toolbar's buttons.
-        for (int i = 0; i < w->Toolbar1->count(); ++i) {
-            QAction *item = w->Toolbar1->item(i);
-            QWidget *button = item ? w->Toolbar1->widgetForAction(item) : nullptr;
+        for (int i = 0; i < w->toolbar()->count(); ++i) {
+            QAction *item = w->toolbar()->item(i);
+            QWidget *button = item ? w->toolbar()->widgetForAction(item) : nullptr;
             if (!button || !button->isVisible() || !item->isEnabled() || item->isSeparator())
                 continue;
             aim();
@@ -626,7 +626,7 @@ private:
                  MainPage::Deploy }) {
             w->setMainPage(page);
             settle();
-            const int tabs = page == MainPage::Tools ? w->TabPanel2->count() : 1;
+            const int tabs = page == MainPage::Tools ? w->toolsPanel()->count() : 1;
             for (int tab = 0; tab < tabs; ++tab) {
                 if (page == MainPage::Tools) {
                     w->setToolsTab(tab);

@@ -20,6 +20,7 @@
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
+#include "media/mediapage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -78,8 +79,8 @@ private:
         QCOMPARE(p->trackListbox->rowCount(), 3);
         // The clips are no movies: a preview of them would only open and fail meanwhile, and
         // offscreen a movie's video window takes the activation from a dialog opened later.
-        if (w->autoFilePreviewCheckBox->isChecked())
-            click(w->autoFilePreviewCheckBox);
+        if (w->mediaPage()->autoFilePreviewCheckBox()->isChecked())
+            click(w->mediaPage()->autoFilePreviewCheckBox());
         Q_EMIT p->upDownList->mouseMove(); // unfold the settings panel
         Q_EMIT p->upDownList->mouseUp();
         const QRect second = p->trackListbox->visualItemRect(p->trackListbox->row(1));
@@ -259,7 +260,7 @@ void TestTypedNumbers::zeroSavedWithItsKeyShowsWhatWasSaved()
         m_dialogs->setNextFileName(m_dir->filePath(QStringLiteral("typed.pll")));
     if (keys == u"toolbar") {
         m_dialogs->setNextAnswer(1); // Save; the open dialog that follows is cancelled
-        QWidget *button = w->Toolbar1->widgetForAction(w->Toolbar1->openPlaylistItem());
+        QWidget *button = w->toolbar()->widgetForAction(w->toolbar()->openPlaylistItem());
         QVERIFY(button && button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), edit); // the toolbar takes no focus

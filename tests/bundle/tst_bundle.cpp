@@ -117,7 +117,7 @@ void waitForRun(Window1 *w)
         QSignalSpy done(run, &BundleRun::done);
         QVERIFY(done.wait(20000));
     }
-    QVERIFY(!w->bundleState().exportBool && !w->bundleState().importBool && !w->deployState().cancelCopy);
+    QVERIFY(!w->bundleState().exportBool && !w->bundleState().importBool && !w->bundleState().cancelCopy);
 }
 
 // Chooses an item of the File menu with the mouse, as the operator does.
@@ -210,7 +210,7 @@ void openPlaylistA(App &app, ScriptedDialogs &dialogs)
 {
     dialogs.setNextFileName(app.window1()->projectState().playlistFolder + QStringLiteral("/A.pll"));
     app.runCommand(QStringLiteral("OpenPlaylist"));
-    QCOMPARE(app.window1()->trackListbox->rowCount(), 2);
+    QCOMPARE(app.window1()->trackListbox()->rowCount(), 2);
 }
 
 // A Nerka project of makeProject, ready for command: A.pll is opened in the editor for
@@ -408,12 +408,12 @@ void TestBundle::projectRoundTripInFreshHome()
         chooseFileMenuItem(app, QStringLiteral("ExportSchedule"));
         QVERIFY(w->bundleState().exportBool);
         // While it runs, no deployment, no document command and no other export or import.
-        QVERIFY(!w->Toolbar1->deployItem()->isEnabled());
+        QVERIFY(!w->toolbar()->deployItem()->isEnabled());
         QVERIFY(!app.menuBar1()->isMenuEnabled(QStringLiteral("ScheduleMenu")));
         for (const char *name : { "ExportPlaylist", "ExportSchedule", "ImportPlaylist", "ImportSchedule" })
             QVERIFY(!app.menuBar1()->isItemEnabled(QLatin1String(name)));
         waitForRun(w);
-        QVERIFY(w->Toolbar1->deployItem()->isEnabled());
+        QVERIFY(w->toolbar()->deployItem()->isEnabled());
         QVERIFY(app.menuBar1()->isMenuEnabled(QStringLiteral("ScheduleMenu")));
         QVERIFY(app.menuBar1()->isItemEnabled(QStringLiteral("ImportSchedule")));
 
@@ -523,7 +523,7 @@ void TestBundle::playlistExportAndImport()
         readFile(w->projectState().contentFolder + QStringLiteral("/pic one.jpg")), QByteArray("picture"));
     QCOMPARE(w->MainPage(), 0);
     // The editor's playlist is still A.pll.
-    QCOMPARE(w->storePlaylistListbox->cell(0, 0), QStringLiteral("A.pll"));
+    QCOMPARE(w->storePlaylistListbox()->cell(0, 0), QStringLiteral("A.pll"));
 }
 
 void TestBundle::hostileBundles()
@@ -590,7 +590,7 @@ void TestBundle::hostileBundles()
     QVERIFY(!QFile::exists(w->projectState().playlistFolder + QStringLiteral("/P.pll")));
     QCOMPARE(readFile(w->projectState().playlistFolder + QStringLiteral("/Q.bcf")),
         bcfData({ QString(), QStringLiteral("0005,") }));
-    QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8); // a bundle without keys changes none
+    QCOMPARE(w->bcCodeStoreListbox()->rowCount(), 8); // a bundle without keys changes none
     QCOMPARE(entries(w->projectState().contentFolder), QStringList { "own.mp4" });
     QVERIFY(!QFile::exists(w->projectState().prjFolder + QStringLiteral("/two/SCHEDULE.INI")));
 
@@ -932,7 +932,7 @@ void TestBundle::exportNameRule()
     App app;
     Window1 *w = app.window1();
     chooseSeries(app, series);
-    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes")); // a saved empty playlist
+    w->storePlaylistListbox()->setCell(0, 5, QStringLiteral("Yes")); // a saved empty playlist
     m_dialogs->setNextFileName(home("out/") + name);
     app.runCommand(QStringLiteral("ExportPlaylist"));
     waitForRun(w);
@@ -1467,7 +1467,7 @@ void TestBundle::runCopy(App &app, const QString &copy, const std::function<void
         return connect(engine, &CopyEngine::finished, w, [&] { shownAtFinish = m_dialogs->texts().size(); });
     };
     if (copy == QLatin1String("deployment")) {
-        w->Toolbar1->deployItem()->trigger();
+        w->toolbar()->deployItem()->trigger();
         DeployPage *page = w->deployPage();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000); // the media are checked
         QDir().mkpath(home("out/card"));
@@ -1570,7 +1570,7 @@ void TestBundle::closingDuringTheCopy()
         if (way == QLatin1String("logout")) {
             seen.logoutAllowed = app.commitData(true) || app.commitData(false);
         } else {
-            seen.pagesTakeInput = w->centralWidget()->isEnabled() && w->Toolbar1->isEnabled();
+            seen.pagesTakeInput = w->centralWidget()->isEnabled() && w->toolbar()->isEnabled();
             m_dialogs->setNextAnswer(way == QLatin1String("close, Yes") ? 1 : 2);
             seen.closed = test::windowSystemClose(w->windowHandle());
         }
@@ -1608,7 +1608,7 @@ void TestBundle::closingDuringTheCopy()
             finished.contains(QLatin1String(deployment ? "deployed" : "finished")), qPrintable(finished));
         QVERIFY(w->isVisible());
         QVERIFY(!app.quitRequested());
-        QVERIFY(w->centralWidget()->isEnabled() && w->Toolbar1->isEnabled());
+        QVERIFY(w->centralWidget()->isEnabled() && w->toolbar()->isEnabled());
         if (deployment)
             QCOMPARE(w->MainPage(), int(MainPage::Deploy));
         return;
@@ -1694,7 +1694,7 @@ void TestBundle::caseVariantsShareOneCopy()
     } else {
         m_dialogs->setNextFileName(a);
         app.runCommand(QStringLiteral("OpenPlaylist"));
-        QCOMPARE(w->trackListbox->rowCount(), 2);
+        QCOMPARE(w->trackListbox()->rowCount(), 2);
         m_dialogs->setNextFileName(home("out/case.pll"));
         app.runCommand(QStringLiteral("ExportPlaylist"));
     }

@@ -40,8 +40,8 @@ void addTracks(Window1 *w, const QStringList &codes)
 {
     for (int i = 0; i < codes.size(); ++i) {
         const int row
-            = w->trackListbox->addRow({ QString::number(i + 1), QStringLiteral("clip%1.mp4").arg(i + 1) });
-        w->trackListbox->setCell(row, 8, codes.at(i));
+            = w->trackListbox()->addRow({ QString::number(i + 1), QStringLiteral("clip%1.mp4").arg(i + 1) });
+        w->trackListbox()->setCell(row, 8, codes.at(i));
     }
 }
 
@@ -66,14 +66,14 @@ void TestControlCodes::barcodeIniPlaylistAndProjectMode()
     App app;
     Window1 *w = app.window1();
     addTracks(w, { QStringLiteral("111,112,"), QString(), QStringLiteral("300,") });
-    w->bcCodeStoreListbox->deleteAllRows();
-    w->bcCodeStoreListbox->addRow({ QStringLiteral("0001"), QStringLiteral("1") });
-    w->bcCodeStoreListbox->addRow({ QStringLiteral("00042"), QStringLiteral("5") });
+    w->bcCodeStoreListbox()->deleteAllRows();
+    w->bcCodeStoreListbox()->addRow({ QStringLiteral("0001"), QStringLiteral("1") });
+    w->bcCodeStoreListbox()->addRow({ QStringLiteral("00042"), QStringLiteral("5") });
 
     // Playlist mode: the editor's tracks, playlist 0.
     deploy::GeneratedSources sources;
     sources.mode = deploy::DeployMode::Playlist;
-    sources.editorTrackCodes = trackCodes(w->trackListbox);
+    sources.editorTrackCodes = trackCodes(w->trackListbox());
     sources.commandKeys = w->controlCodes()->commandKeys();
     const QString ini = dir.filePath(QStringLiteral("BARCODE.INI"));
     QVERIFY(deploy::writeGeneratedFile(deploy::GeneratedKind::Barcode, ini, sources));
@@ -130,16 +130,16 @@ void TestControlCodes::openBarcodeFileReplacesKeysAndStore()
     w->controlsState().directTrackCodes.setRs232Array(5, 0, QStringLiteral("OLD,"));
     w->controlsState().directTrackCodes.setRs232CountArray(5, 1);
     QVERIFY(!w->openBarcodeFile(dir.path())); // no file: everything stays
-    QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8);
+    QCOMPARE(w->bcCodeStoreListbox()->rowCount(), 8);
     QCOMPARE(w->controlsState().directTrackCodes.rs232CountArray(5), 1);
 
     QVERIFY(writeFileAtomically(dir.filePath(QStringLiteral("barcode.ini")),
         "[Barcode]\r\n[111]\r\nplaylist=1\r\ntrack=2\r\n[112]\r\nplaylist=1\r\ntrack=2\r\n"
         "[0009]\r\nrs232key=1\r\naction=256\r\n"));
     QVERIFY(w->openBarcodeFile(dir.path())); // found regardless of letter case
-    QCOMPARE(w->bcCodeStoreListbox->rowCount(), 1);
-    QCOMPARE(w->bcCodeStoreListbox->cell(0, 0), QStringLiteral("0009"));
-    QCOMPARE(w->bcCodeStoreListbox->cell(0, 1), QStringLiteral("256"));
+    QCOMPARE(w->bcCodeStoreListbox()->rowCount(), 1);
+    QCOMPARE(w->bcCodeStoreListbox()->cell(0, 0), QStringLiteral("0009"));
+    QCOMPARE(w->bcCodeStoreListbox()->cell(0, 1), QStringLiteral("256"));
     QCOMPARE(w->controlsState().directTrackCodes.rs232CountArray(5), 0);
     QCOMPARE(w->controlsState().directTrackCodes.rs232CountArray(1), 3);
     QCOMPARE(w->controlsState().directTrackCodes.rs232Array(1, 2), QStringLiteral("111,112,"));
@@ -150,8 +150,8 @@ void TestControlCodes::openBarcodeFileReplacesKeysAndStore()
     QVERIFY(writeFileAtomically(dir.filePath(QStringLiteral("barcode.ini")),
         "[Barcode]\r\n[00,7]\r\nrs232key=1\r\naction=1\r\n[0008]\r\nrs232key=1\r\naction=2\r\n"));
     QVERIFY(w->openBarcodeFile(dir.path()));
-    QCOMPARE(w->bcCodeStoreListbox->rowCount(), 1);
-    QCOMPARE(w->bcCodeStoreListbox->cell(0, 0), QStringLiteral("0008"));
+    QCOMPARE(w->bcCodeStoreListbox()->rowCount(), 1);
+    QCOMPARE(w->bcCodeStoreListbox()->cell(0, 0), QStringLiteral("0008"));
     QCOMPARE(dialogs.texts(),
         QStringList { QStringLiteral("The command key \"00,7\" of the barcode.ini holds a comma and was not read.") });
 }
@@ -166,10 +166,10 @@ void TestControlCodes::bcfThroughWindow()
     const QString bcf = bcfPathFor(dir.filePath(QStringLiteral("show.pll")));
     QVERIFY(w->saveBcfFile(bcf));
     for (int row = 0; row < 3; ++row)
-        w->trackListbox->setCell(row, 8, QString());
+        w->trackListbox()->setCell(row, 8, QString());
     QVERIFY(w->takeBcfFile(bcf, readBcfFile(bcf)));
-    QCOMPARE(w->trackListbox->cell(0, 8), QStringLiteral("1,2,3,4,5,6,7,")); // all seven kept
-    QCOMPARE(w->trackListbox->cell(2, 8), QStringLiteral("AB,"));
+    QCOMPARE(w->trackListbox()->cell(0, 8), QStringLiteral("1,2,3,4,5,6,7,")); // all seven kept
+    QCOMPARE(w->trackListbox()->cell(2, 8), QStringLiteral("AB,"));
 
     // While an import runs (it writes the .bcf files of its playlists itself), the
     // editor's playlist still gets its own codes, not those the project's store holds.
@@ -194,7 +194,7 @@ void TestControlCodes::sleepButtonsThroughWindow()
     Window1 *w = app.window1();
     QTest::qWait(20);
     addTracks(w, { QString(), QString(), QString() });
-    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+    w->storePlaylistListbox()->setCell(0, 5, QStringLiteral("Yes"));
     w->playlistState().sleepButArray[0] = 10001;
     w->playlistState().sleepButArray[20] = 2;
 
@@ -211,21 +211,21 @@ void TestControlCodes::sleepButtonsThroughWindow()
     QTest::keyClick(box->jumpToPopupMenu, Qt::Key_Down);
     box->okPushButton->click();
     QTRY_VERIFY(!w->controlCodes()->sleepButtonBox());
-    QCOMPARE(w->storePlaylistListbox->cell(0, 4), QStringLiteral("16"));
+    QCOMPARE(w->storePlaylistListbox()->cell(0, 4), QStringLiteral("16"));
     QCOMPARE(w->playlistState().sleepButArray.mid(0, 3), (QList<int> { 10001, 2, 1 }));
     QCOMPARE(w->playlistState().sleepButArray.at(20), 2);
-    QVERIFY(w->storePlaylistListbox->cell(0, 5).isEmpty()); // marked changed
+    QVERIFY(w->storePlaylistListbox()->cell(0, 5).isEmpty()); // marked changed
     QVERIFY(w->windowTitle().contains(QStringLiteral(" * ")));
 
     // Cancel stores nothing.
-    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+    w->storePlaylistListbox()->setCell(0, 5, QStringLiteral("Yes"));
     w->sleepDefPushButton_Action();
     box = w->controlCodes()->sleepButtonBox();
     box->b8RadioButton->click();
     box->cancelPushButton->click();
     QTRY_VERIFY(!w->controlCodes()->sleepButtonBox());
-    QCOMPARE(w->storePlaylistListbox->cell(0, 4), QStringLiteral("16"));
-    QCOMPARE(w->storePlaylistListbox->cell(0, 5), QStringLiteral("Yes"));
+    QCOMPARE(w->storePlaylistListbox()->cell(0, 4), QStringLiteral("16"));
+    QCOMPARE(w->storePlaylistListbox()->cell(0, 5), QStringLiteral("Yes"));
 }
 
 void TestControlCodes::optionsDialogFromToolsMenu()
@@ -250,8 +250,8 @@ void TestControlCodes::optionsDialogFromToolsMenu()
     box->okPushButton->click();
     QTRY_VERIFY(!w->controlCodes()->setupBox());
     QCOMPARE(w->projectState().contentFolderStr, w->projectState().contentFolder);
-    QCOMPARE(w->bcCodeStoreListbox->rowCount(), 7);
-    QCOMPARE(w->bcCodeStoreListbox->cell(0, 0), QStringLiteral("0002"));
+    QCOMPARE(w->bcCodeStoreListbox()->rowCount(), 7);
+    QCOMPARE(w->bcCodeStoreListbox()->cell(0, 0), QStringLiteral("0002"));
 }
 
 MARLOW2_GUI_TEST_MAIN(TestControlCodes)

@@ -246,11 +246,11 @@ void TestControlsInEditor::playlistCarriesButtonsAndCodes()
     QVERIFY(bytes.endsWith("[0008]\r\nrs232key=1\r\naction=8\r\n"));
 
     // Opening the project reads its BARCODE.INI back: the code store and the command keys.
-    w->bcCodeStoreListbox->deleteAllRows();
+    w->bcCodeStoreListbox()->deleteAllRows();
     w->controlsState().directTrackCodes.setRs232CountArray(0, 0);
     m_dialogs->setNextFileName(m_media->path() + QStringLiteral("/myshow/myshow.prj"));
     m_app->openPRJProcessing();
-    QCOMPARE(w->bcCodeStoreListbox->rowCount(), 8);
+    QCOMPARE(w->bcCodeStoreListbox()->rowCount(), 8);
     QCOMPARE(w->controlsState().directTrackCodes.rs232CountArray(0), 2);
     QCOMPARE(w->controlsState().directTrackCodes.rs232Array(0, 1), QStringLiteral("555,"));
 }

@@ -21,6 +21,8 @@
 #include "playerfiles/playerfilespage.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/ftpcontroller.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,7 +59,7 @@ QStringList filesIn(const QString &folder)
 // The logs of a finished fetch are opened once the completion's handler has returned.
 void openFetched(Window1 *w)
 {
-    QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(w->ftp(), QEvent::MetaCall);
     // The folder fetched is looked at and scanned off the window's thread; its rows land from
     // the event loop.
     DatalogPage *page = w->datalogPage();
@@ -80,9 +82,12 @@ class TestDatalogFetch : public QObject
     bool login(quint16 port)
     {
         FtpEventLog log(w->transferState().mySocket);
-        return w->Start(
-                   QStringLiteral("127.0.0.1"), port, QStringLiteral("op"), QStringLiteral("secret"), false)
+        const bool loggedIn = w->ftp()->Start(
+                                  QStringLiteral("127.0.0.1"), port, QStringLiteral("op"), QStringLiteral("secret"), false)
             && log.waitCompletion() && log.waitCompletion() && w->transferState().mySocket->isLoggedIn();
+        // From here on the fetch reads the rows the test lists, not the login's listing.
+        w->playerFilesPage()->FileList = &fileList;
+        return loggedIn;
     }
 
     // The login folder's listing as the player-file page shows it: "media", the "datalog"
@@ -138,14 +143,13 @@ private Q_SLOTS:
         w->Win1Activate();
         w->setMainPage(MainPage::Tools);
         w->setToolsTab(ToolsTab::DatalogReader);
-        pageFileList = w->FileList;
-        w->FileList = &fileList;
+        pageFileList = w->playerFilesPage()->FileList;
         p = w->datalogPage();
     }
     void cleanup()
     {
         w->deleteTempDatalogFolder();
-        w->FileList = nullptr;
+        w->playerFilesPage()->FileList = pageFileList;
         app.reset();
         fileList.deleteAllRows();
     }
@@ -341,7 +345,7 @@ private Q_SLOTS:
         PyFtpServer server;
         QVERIFY(server.port > 0);
         putLogs(server, 29, 1, 15);
-        w->FileList = pageFileList;
+        w->playerFilesPage()->FileList = pageFileList;
         ScriptedDialogs dialogs;
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         ConnectWin *c = w->playerFilesPage()->openConnectWin();

@@ -20,6 +20,7 @@
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/playerfilespage.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -318,13 +319,13 @@ private Q_SLOTS:
         QCOMPARE(p->FilterList->itemText(3), QStringLiteral("*.system"));
         QCOMPARE(p->logFilelist->heading(0), QStringLiteral("Log File List: 0 File"));
         QCOMPARE(p->netFolderBtn->text(), QStringLiteral("Connect To Network"));
-        QCOMPARE(app.window1()->chartCanvas, static_cast<QWidget *>(p->chartCanvas));
-        QCOMPARE(app.window1()->netFolderBtn, p->netFolderBtn);
+        QCOMPARE(app.window1()->datalogPage()->chartCanvas, static_cast<QWidget *>(p->chartCanvas));
+        QCOMPARE(app.window1()->datalogPage()->netFolderBtn, p->netFolderBtn);
         QCOMPARE(p->MACorIDtxt->text(), QStringLiteral("MAC:"));
         QVERIFY(p->FilterList->isEnabled());
         // The hour controls sit where the widened window puts them.
-        QCOMPARE(p->clockText->mapTo(app.window1()->frame, QPoint()).x(), 300);
-        QCOMPARE(p->clockSlider->mapTo(app.window1()->frame, QPoint()).x(), 430);
+        QCOMPARE(p->clockText->mapTo(app.window1()->frame(), QPoint()).x(), 300);
+        QCOMPARE(p->clockSlider->mapTo(app.window1()->frame(), QPoint()).x(), 430);
     }
 
     void kipraSeries()
@@ -1102,7 +1103,7 @@ private Q_SLOTS:
         QVERIFY2(caption->contentsRect().width() >= text,
             qPrintable(QStringLiteral("%1 < %2").arg(caption->contentsRect().width()).arg(text)));
         QVERIFY(caption->geometry().right() < p->DateText->geometry().left());
-        QCOMPARE(caption->mapTo(app.window1()->frame, QPoint()).x(), 33);
+        QCOMPARE(caption->mapTo(app.window1()->frame(), QPoint()).x(), 33);
     }
 
     // The line table, the summary and the log file list have rows 18 pixels high; the
@@ -1120,9 +1121,9 @@ private Q_SLOTS:
         QCOMPARE(p->SummaryList->rowCount(), 2);
         FTPListItem entry;
         entry.Name = QStringLiteral("a");
-        w->FileList->rows()->setListing(FTPListing(QStringLiteral("/"), { entry }));
-        w->FileList->rows()->addRows(1);
-        w->localPortListbox->addRow({ QStringLiteral("a") });
+        w->playerFilesPage()->FileList->rows()->setListing(FTPListing(QStringLiteral("/"), { entry }));
+        w->playerFilesPage()->FileList->rows()->addRows(1);
+        w->localPortListbox()->addRow({ QStringLiteral("a") });
         // A row's place: from its top to the next row's (a table view draws its grid there,
         // outside the cell), as wide as its column.
         const auto place = [](QAbstractItemView *list, int row) {
@@ -1132,7 +1133,7 @@ private Q_SLOTS:
             return cell;
         };
         for (QAbstractItemView *list : std::initializer_list<QAbstractItemView *> {
-                 p->TrackInfoList, p->SummaryList, p->logFilelist, w->FileList, w->localPortListbox })
+                 p->TrackInfoList, p->SummaryList, p->logFilelist, w->playerFilesPage()->FileList, w->localPortListbox() })
             QCOMPARE(place(list, 0).height(), 18);
 
         const struct
@@ -1498,7 +1499,7 @@ private Q_SLOTS:
 
         const test::LoopHold loop;
         mount.hold();
-        w->openDatalogFromNet(); // as the fetch's completion does
+        w->datalogPage()->fetch()->openFetched(); // as the fetch's completion does
         QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0 || mount.overheld(), 60000);
         QVERIFY2(!mount.overheld(), "the window's thread waited on the medium");
         windowAnswers(p);
@@ -1535,7 +1536,7 @@ private Q_SLOTS:
         QVERIFY(!p->csvPushbutton->isEnabled() && p->SummaryList->isHidden());
         p->chartCanvas->repaint();
         QVERIFY(!p->ScrollBar1->isHidden());
-        QCOMPARE(p->ScrollBar1->maximum(), 40 * 14 + 51 - (w->frame->height() - 200));
+        QCOMPARE(p->ScrollBar1->maximum(), 40 * 14 + 51 - (w->frame()->height() - 200));
         QVERIFY(!w->datalogState().chartColorBool);
         const QImage top = w->datalogState().picBuffer.copy();
         p->ScrollBar1->setValue(p->ScrollBar1->maximum());
@@ -1707,7 +1708,7 @@ private Q_SLOTS:
         // Between the heading strip and the axis, right of the bars' labels: white, but for
         // the grid lines.
         // (The first pixel that is not is named; the message is made only then.)
-        const int axis = w->frame->height() - 197;
+        const int axis = w->frame()->height() - 197;
         QPoint stray(-1, -1);
         for (int y = 44; y < axis && stray.x() < 0; ++y) {
             for (int x = 150; x < shown.width(); ++x) {

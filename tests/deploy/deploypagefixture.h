@@ -86,7 +86,7 @@ protected:
     // media are checked off the GUI thread).
     void deployItem()
     {
-        w->Toolbar1->deployItem()->trigger();
+        w->toolbar()->deployItem()->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000);
     }
 
@@ -99,12 +99,12 @@ protected:
         for (const QString &track : tracks)
             urls << QUrl::fromLocalFile(track);
         w->playlistPage()->trackListbox_DropObject(urls);
-        QTRY_COMPARE(w->trackListbox->rowCount(), int(tracks.size()));
+        QTRY_COMPARE(w->trackListbox()->rowCount(), int(tracks.size()));
         if (virizu) {
-            w->Toolbar1->toolsItem()->trigger();
+            w->toolbar()->toolsItem()->trigger();
             w->setToolsTab(marlow2::ToolsTab::VirizuTool);
             QTest::mouseClick(w->virizuTab()->virizuApplyButton, Qt::LeftButton);
-            w->Toolbar1->editPlaylistItem()->trigger();
+            w->toolbar()->editPlaylistItem()->trigger();
         }
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));

@@ -24,7 +24,7 @@ inline void saveScheduleProject(
 {
     marlow2::Window1 *w = app.window1();
     marlow2::SchedulePage *schedule = w->schedulePage();
-    w->Toolbar1->scheduleItem()->trigger();
+    w->toolbar()->scheduleItem()->trigger();
     for (const QString &path : playlists) {
         dialogs.setNextFileName(path);
         app.runCommand(QStringLiteral("AddOpenPlaylist"));

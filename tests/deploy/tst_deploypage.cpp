@@ -36,6 +36,7 @@
 #include "ui/folderchooser.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -291,7 +292,7 @@ private Q_SLOTS:
             app->PRJSave(); // the project's folder holds the files as their writers make them
         }
 
-        QCOMPARE(w->schListbox->rowCount(), 2);
+        QCOMPARE(w->schListbox()->rowCount(), 2);
         QCOMPARE(w->MainPage(), 1);
         deployItem();
         QCOMPARE(w->MainPage(), 4);
@@ -303,14 +304,14 @@ private Q_SLOTS:
         QVERIFY(page->deployFileStatic->geometry().right() < page->deployPathTextField->geometry().left());
         const QStringList built { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "intro clip.mpg", "NIGHT.PLL",
             "song's \"$(x)`.mp3", "logo.jpg", "SCHEDULE.INI" };
-        QCOMPARE(columnTexts(w->deployFileListbox), built);
-        QCOMPARE(columnTexts(w->localPortListbox), built);
-        QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 8 )"));
+        QCOMPARE(columnTexts(w->deployFileListbox()), built);
+        QCOMPARE(columnTexts(w->localPortListbox()), built);
+        QCOMPARE(w->deployFileListbox()->heading(0), QStringLiteral("File Name ( 8 )"));
         QCOMPARE(page->expFileStaticText->text(), QStringLiteral("Files List: 8 Files"));
-        QVERIFY(w->showFLButton->isEnabled());
-        QTest::mouseClick(w->showFLButton, Qt::LeftButton);
-        QVERIFY(w->deployFileListbox->isVisible());
-        QCOMPARE(w->showFLButton->text(), QStringLiteral("Hide files list"));
+        QVERIFY(w->deployPage()->showFLButton->isEnabled());
+        QTest::mouseClick(w->deployPage()->showFLButton, Qt::LeftButton);
+        QVERIFY(w->deployFileListbox()->isVisible());
+        QCOMPARE(w->deployPage()->showFLButton->text(), QStringLiteral("Hide files list"));
 
         // The USB drive (the card for Kipra, whose drive adds nothing else).
         const QString root = tmp->path() + QStringLiteral("/card");
@@ -362,7 +363,7 @@ private Q_SLOTS:
         if (!shot.isEmpty())
             w->grab().save(shot + QStringLiteral("/deploy-") + QString::fromLatin1(QTest::currentDataTag())
                 + QStringLiteral(".png"));
-        QVERIFY(w->Toolbar1->isEnabled());
+        QVERIFY(w->toolbar()->isEnabled());
     }
 
     // BARCODE.INI of a project carries the direct-track codes of its playlists as their .bcf
@@ -384,16 +385,16 @@ private Q_SLOTS:
         start(Nerka);
         dialogs->setNextFileName(p.file);
         app->runCommand(QStringLiteral("OpenPRJFile"));
-        QCOMPARE(w->schListbox->rowCount(), 2);
+        QCOMPARE(w->schListbox()->rowCount(), 2);
         QVERIFY(saveBcfFile(bcfPathFor(p.playlists[0]), { QStringLiteral("77,"), QStringLiteral("20,") }));
-        w->Toolbar1->scheduleItem()->trigger();
+        w->toolbar()->scheduleItem()->trigger();
         deployItem();
         QCOMPARE(dialogs->texts(), QStringList());
-        QCOMPARE(columnTexts(w->localPortListbox).mid(0, 2), (QStringList { "DEFAULT.PRJ", "BARCODE.INI" }));
-        w->localPortListbox->removeRow(0);
+        QCOMPARE(columnTexts(w->localPortListbox()).mid(0, 2), (QStringList { "DEFAULT.PRJ", "BARCODE.INI" }));
+        w->localPortListbox()->removeRow(0);
         QDir().mkpath(tmp->path() + QStringLiteral("/staged"));
         const UploadRun::Staged staged
-            = UploadRun::stageInto(UploadRun::gather(w), tmp->path() + QStringLiteral("/staged"));
+            = UploadRun::stageInto(UploadRun::gather(w, w->transferState()), tmp->path() + QStringLiteral("/staged"));
         QCOMPARE(staged.failure, QString());
         const QByteArray barcode = readFile(staged.files.value(0));
         QVERIFY2(barcode.contains("[77]\r\nplaylist=0\r\ntrack=0\r\n[20]\r\nplaylist=0\r\ntrack=1\r\n"
@@ -418,7 +419,7 @@ private Q_SLOTS:
         for (const QString &f : files)
             urls << QUrl::fromLocalFile(f);
         editor->trackListbox_DropObject(urls);
-        QTRY_COMPARE(w->trackListbox->rowCount(), 3);
+        QTRY_COMPARE(w->trackListbox()->rowCount(), 3);
 
         // Deploy asks to save the new playlist; Save runs Save As.
         const QString saved = tmp->path() + QStringLiteral("/Shop.pll");
@@ -428,7 +429,7 @@ private Q_SLOTS:
         deployItem();
         QCOMPARE(dialogs->texts().value(0),
             QStringLiteral("Do you want to save the changes you made in the playlist \"newpll1.pll\" ?"));
-        QCOMPARE(columnTexts(w->deployFileListbox),
+        QCOMPARE(columnTexts(w->deployFileListbox()),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "b.jpg", "c.mpg" }));
         QCOMPARE(page->deployFileStatic->text(), QStringLiteral("Deploy Playlist:"));
 
@@ -462,7 +463,7 @@ private Q_SLOTS:
         connect(page->copyEngine(), &CopyEngine::fileStarted, this, [this, clicked](int, qint64 size) {
             if (size <= CopyEngine::kSmallFile)
                 return; // not a.mpg
-            QVERIFY(!page->toCFSDButton->isEnabled() && !w->Toolbar1->isEnabled());
+            QVERIFY(!page->toCFSDButton->isEnabled() && !w->toolbar()->isEnabled());
             QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Cancel"));
             QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
             clicked->store(true);
@@ -478,7 +479,7 @@ private Q_SLOTS:
             (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }), 20000);
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
         QVERIFY(!w->deployState().cancelCopy);
-        QVERIFY(w->Toolbar1->isEnabled() && page->toCFSDButton->isEnabled());
+        QVERIFY(w->toolbar()->isEnabled() && page->toCFSDButton->isEnabled());
         page->copyEngine()->disconnect(this);
         page->copyEngine()->setTargetOpener({});
 
@@ -540,7 +541,7 @@ private Q_SLOTS:
         // A new playlist empties the lists: "Deploy" has nothing to write.
         dialogs->setNextAnswer(2); // Don't Save
         app->runCommand(QStringLiteral("AddNewPlaylist"));
-        QCOMPARE(w->deployFileListbox->rowCount(), 0);
+        QCOMPARE(w->deployFileListbox()->rowCount(), 0);
         dialogs->clear();
         QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
         QCOMPARE(dialogs->texts(), QStringList { "No contents to deploy." });
@@ -567,7 +568,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(card + QStringLiteral("/media")));
         start(Nerka);
         deployTracks({ media(QStringLiteral("a.mpg"), 20000) }, true);
-        QCOMPARE(columnTexts(w->deployFileListbox),
+        QCOMPARE(columnTexts(w->deployFileListbox()),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
 
         // Every file once where there is room: what each file takes.
@@ -622,7 +623,7 @@ private Q_SLOTS:
         const QString staging = card + QStringLiteral("/staging");
         QVERIFY(QDir().mkpath(staging));
         QVERIFY(full.fill());
-        const UploadRun::Staged staged = UploadRun::stageInto(UploadRun::gather(w), staging);
+        const UploadRun::Staged staged = UploadRun::stageInto(UploadRun::gather(w, w->transferState()), staging);
         full.release();
         QCOMPARE(staged.failure,
             QStringLiteral("The file ( DEFAULT.PRJ ) could not be written, so nothing was sent."));
@@ -634,33 +635,33 @@ private Q_SLOTS:
     {
         start(Rokta);
         // The sync settings queued on the Tools page: both lists; Cancel withdraws them.
-        w->Toolbar1->toolsItem()->trigger();
+        w->toolbar()->toolsItem()->trigger();
         w->setToolsTab(ToolsTab::VirizuTool);
         VirizuTab *virizu = w->virizuTab();
         QTest::mouseClick(virizu->virizuApplyButton, Qt::LeftButton);
-        QCOMPARE(columnTexts(w->deployFileListbox), QStringList { "VIRIZU.INI" });
-        QCOMPARE(columnTexts(w->localPortListbox), QStringList { "VIRIZU.INI" });
-        QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 1 )"));
+        QCOMPARE(columnTexts(w->deployFileListbox()), QStringList { "VIRIZU.INI" });
+        QCOMPARE(columnTexts(w->localPortListbox()), QStringList { "VIRIZU.INI" });
+        QCOMPARE(w->deployFileListbox()->heading(0), QStringLiteral("File Name ( 1 )"));
         QCOMPARE(page->expFileStaticText->text(), QStringLiteral("Files List: 1 File"));
         QTest::mouseClick(virizu->virizuCancelButton, Qt::LeftButton);
-        QCOMPARE(w->deployFileListbox->rowCount(), 0);
-        QCOMPARE(w->localPortListbox->rowCount(), 0);
-        QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 0 )"));
+        QCOMPARE(w->deployFileListbox()->rowCount(), 0);
+        QCOMPARE(w->localPortListbox()->rowCount(), 0);
+        QCOMPARE(w->deployFileListbox()->heading(0), QStringLiteral("File Name ( 0 )"));
         QCOMPARE(page->expFileStaticText->text(), QStringLiteral("Files List: 0 File"));
 
         // The USB update settings: the deploy list only.
         w->setToolsTab(ToolsTab::UsbUpdate);
         QTest::mouseClick(w->usbUpdateTab()->usbApplyButton, Qt::LeftButton);
-        QCOMPARE(columnTexts(w->deployFileListbox).last(), QStringLiteral("UPDATE.INI"));
-        QCOMPARE(w->localPortListbox->rowCount(), 0);
+        QCOMPARE(columnTexts(w->deployFileListbox()).last(), QStringLiteral("UPDATE.INI"));
+        QCOMPARE(w->localPortListbox()->rowCount(), 0);
         QTest::mouseClick(w->usbUpdateTab()->usbCancelButton, Qt::LeftButton);
-        QCOMPARE(w->deployFileListbox->rowCount(), 0);
+        QCOMPARE(w->deployFileListbox()->rowCount(), 0);
 
         // Nothing to deploy: the message, and Deploy stays disabled.
         deployItem();
         QCOMPARE(w->MainPage(), 4);
-        QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name"));
-        QVERIFY(!w->showFLButton->isEnabled());
+        QCOMPARE(w->deployFileListbox()->heading(0), QStringLiteral("File Name"));
+        QVERIFY(!w->deployPage()->showFLButton->isEnabled());
         dialogs->clear();
         dialogs->setNextFileName(tmp->path());
         QTest::mouseClick(page->toCFSDButton, Qt::LeftButton);
@@ -676,19 +677,19 @@ private Q_SLOTS:
         };
         QTest::mouseClick(page->toZKPlayButton, Qt::LeftButton);
         QCOMPARE(w->MainPage(), 3);
-        QCOMPARE(w->localPortListbox->rowCount(), 0);
-        w->localPortListbox->addRow({ QStringLiteral("DEFAULT.PRJ") });
+        QCOMPARE(w->localPortListbox()->rowCount(), 0);
+        w->localPortListbox()->addRow({ QStringLiteral("DEFAULT.PRJ") });
         QTest::mouseClick(page->toVIRizuButton, Qt::LeftButton);
         QCOMPARE(opened, (QList<bool> { false, true }));
-        QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "DEFAULT.PRJ", "REBOOT" }));
+        QCOMPARE(columnTexts(w->localPortListbox()), (QStringList { "DEFAULT.PRJ", "REBOOT" }));
         w->shellHooks().mySocketIsConnected = [] { return true; }; // connected: no dialog
         QTest::mouseClick(page->toVIRizuButton, Qt::LeftButton);
-        QCOMPARE(w->localPortListbox->rowCount(), 2);
+        QCOMPARE(w->localPortListbox()->rowCount(), 2);
         QCOMPARE(opened.size(), 2);
         // Counts follow a change of the lists by others.
-        QTRY_COMPARE(w->localPortStaticText->text(), QStringLiteral("Local Port: 2 Files"));
-        w->localPortListbox->deleteAllRows();
-        QTRY_COMPARE(w->localPortStaticText->text(), QStringLiteral("Local Port: 0 File"));
+        QTRY_COMPARE(w->playerFilesPage()->localPortStaticText->text(), QStringLiteral("Local Port: 2 Files"));
+        w->localPortListbox()->deleteAllRows();
+        QTRY_COMPARE(w->playerFilesPage()->localPortStaticText->text(), QStringLiteral("Local Port: 0 File"));
     }
 
     // One file that cannot be deployed fails alone: a generated file that cannot be written,
@@ -699,10 +700,10 @@ private Q_SLOTS:
     void oneFileFailsTheRestIsDeployed()
     {
         start(Nerka);
-        w->Toolbar1->toolsItem()->trigger();
+        w->toolbar()->toolsItem()->trigger();
         w->setToolsTab(ToolsTab::VirizuTool);
         QTest::mouseClick(w->virizuTab()->virizuApplyButton, Qt::LeftButton);
-        w->Toolbar1->editPlaylistItem()->trigger();
+        w->toolbar()->editPlaylistItem()->trigger();
 
         const QString gone = media(QStringLiteral("gone.jpg"), 50, 7);
         const QStringList files { media(QStringLiteral("a.mpg"), 3000, 1),
@@ -713,7 +714,7 @@ private Q_SLOTS:
             urls << QUrl::fromLocalFile(f);
         dialogs->clear();
         w->playlistPage()->trackListbox_DropObject(urls);
-        QTRY_VERIFY(w->trackListbox->rowCount() >= 5);
+        QTRY_VERIFY(w->trackListbox()->rowCount() >= 5);
         QVERIFY(dialogs->texts().contains(
             QStringLiteral("The filename ( tab\\tx.jpg ) holds a control character, so it is left out.")));
         QFile::remove(gone);
@@ -721,8 +722,8 @@ private Q_SLOTS:
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
         deployItem();
-        QCOMPARE(columnTexts(w->deployFileListbox).last(), QStringLiteral("VIRIZU.INI"));
-        QVERIFY(!columnTexts(w->deployFileListbox).contains(QStringLiteral("tab\tx.jpg")));
+        QCOMPARE(columnTexts(w->deployFileListbox()).last(), QStringLiteral("VIRIZU.INI"));
+        QVERIFY(!columnTexts(w->deployFileListbox()).contains(QStringLiteral("tab\tx.jpg")));
 
         // The card refuses "b?.jpg" (as a FAT card refuses "?").
         page->copyEngine()->setTargetOpener([](const QString &finalPath, QString *temporary) {
@@ -1198,16 +1199,16 @@ private Q_SLOTS:
         QCOMPARE(page->ProgressBar1->value(), 100);
         QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Cancel"));
         QVERIFY(page->cancelDeployCopyButton->isEnabled());
-        QVERIFY(!w->Toolbar1->isEnabled()); // nothing may change what the run counts
+        QVERIFY(!w->toolbar()->isEnabled()); // nothing may change what the run counts
         // The window answers while the medium holds the sync: it repaints, and a click that
         // reaches it through the event loop shows the list.
         int paints = 0;
         PaintCounter counter(page->CopyFromStaticText, &paints);
         page->CopyFromStaticText->update();
         QTRY_VERIFY(paints > 0);
-        const bool listShown = w->deployFileListbox->isVisible();
-        QMetaObject::invokeMethod(w->showFLButton, &QPushButton::click, Qt::QueuedConnection);
-        QTRY_COMPARE(w->deployFileListbox->isVisible(), !listShown);
+        const bool listShown = w->deployFileListbox()->isVisible();
+        QMetaObject::invokeMethod(w->deployPage()->showFLButton, &QPushButton::click, Qt::QueuedConnection);
+        QTRY_COMPARE(w->deployFileListbox()->isVisible(), !listShown);
         QVERIFY(!hold->over); // all of it while the medium still holds the sync
         if (const QString shot = qEnvironmentVariable("MARLOW2_SHOT"); !shot.isEmpty())
             w->grab().save(shot + QStringLiteral("/deploy-waiting.png"));
@@ -1224,7 +1225,7 @@ private Q_SLOTS:
             QCOMPARE(finished.size(), 1);
             QCOMPARE(finished.last().at(0).toBool(), true);
             QCOMPARE(page->cancelDeployCopyButton->text(), QStringLiteral("Deploy"));
-            QVERIFY(w->Toolbar1->isEnabled() && page->toCFSDButton->isEnabled());
+            QVERIFY(w->toolbar()->isEnabled() && page->toCFSDButton->isEnabled());
             QVERIFY(!page->copyingText->isVisible() && !page->copyingProgressWheel->isVisible());
             QCOMPARE(page->CopyFromStaticText->text(), QStringLiteral("Copy File: "));
             QVERIFY(!w->deployState().cancelCopy);
@@ -1274,7 +1275,7 @@ private Q_SLOTS:
             QSKIP(why.constData());
         start(Nerka);
         deployTracks({ media(QStringLiteral("a.mpg"), 3000) });
-        QCOMPARE(columnTexts(w->deployFileListbox),
+        QCOMPARE(columnTexts(w->deployFileListbox()),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg" }));
         test::TestMount card(tmp->path() + QStringLiteral("/backing"), tmp->path() + QStringLiteral("/card"));
         QVERIFY2(card.mounted(), card.reason().constData());
@@ -1334,10 +1335,10 @@ private Q_SLOTS:
         QVERIFY(page->copyingText->isVisible());
         QCOMPARE(page->copyingText->text(), QStringLiteral("Copying ... 1 of 4"));
         QCOMPARE(page->CopyFromStaticText->text(), QStringLiteral("Copy File: DEFAULT.PRJ"));
-        QTest::mouseClick(w->showFLButton, Qt::LeftButton);
-        QVERIFY(w->deployFileListbox->isVisible());
-        QTest::mouseClick(w->showFLButton, Qt::LeftButton);
-        QVERIFY(!w->deployFileListbox->isVisible());
+        QTest::mouseClick(w->deployPage()->showFLButton, Qt::LeftButton);
+        QVERIFY(w->deployFileListbox()->isVisible());
+        QTest::mouseClick(w->deployPage()->showFLButton, Qt::LeftButton);
+        QVERIFY(!w->deployFileListbox()->isVisible());
         step({});
         if (QTest::currentTestFailed())
             return;
@@ -1521,7 +1522,7 @@ private Q_SLOTS:
         QFETCH(int, error);
         start(Nerka);
         deployTracks({ media(QStringLiteral("a.mpg"), 3000) }, true);
-        QCOMPARE(columnTexts(w->deployFileListbox),
+        QCOMPARE(columnTexts(w->deployFileListbox()),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
         const std::unique_ptr<test::TestMount> card = testCard();
         if (!card)
@@ -1661,16 +1662,16 @@ private Q_SLOTS:
         deployTracks({ clip });
         QVERIFY(!page->isBuilding());
         const QStringList built { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "far.mpg" };
-        QCOMPARE(columnTexts(w->deployFileListbox), built);
+        QCOMPARE(columnTexts(w->deployFileListbox()), built);
 
         int ticks = 0;
         QTimer beat;
         connect(&beat, &QTimer::timeout, this, [&] { ++ticks; });
         beat.start(5);
         for (const bool leave : { false, true }) {
-            w->Toolbar1->editPlaylistItem()->trigger();
+            w->toolbar()->editPlaylistItem()->trigger();
             share.hold();
-            w->Toolbar1->deployItem()->trigger();
+            w->toolbar()->deployItem()->trigger();
             QVERIFY2(!share.overheld(), "the GUI thread waited on the mount");
             QCOMPARE(w->MainPage(), 4);
             QVERIFY(page->isBuilding());
@@ -1680,9 +1681,9 @@ private Q_SLOTS:
             QVERIFY(share.heldCount() > 0); // the window went on while the mount held the check
             QCOMPARE(page->CopyFromStaticText->text(), QStringLiteral("Checking the files to deploy ..."));
             QVERIFY(!page->toCFSDButton->isEnabled() && !page->toZKPlayButton->isEnabled());
-            QCOMPARE(w->deployFileListbox->rowCount(), 0);
+            QCOMPARE(w->deployFileListbox()->rowCount(), 0);
             if (leave)
-                w->Toolbar1->editPlaylistItem()->trigger();
+                w->toolbar()->editPlaylistItem()->trigger();
             share.release();
             QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000);
             QVERIFY(!share.overheld());
@@ -1690,15 +1691,15 @@ private Q_SLOTS:
             QVERIFY(page->CopyFromStaticText->text().startsWith(QStringLiteral("Copy File:")));
             if (leave) {
                 QCOMPARE(w->MainPage(), 0);
-                QCOMPARE(w->deployFileListbox->rowCount(), 0);
+                QCOMPARE(w->deployFileListbox()->rowCount(), 0);
                 QVERIFY(!w->deployState().passDeployBool); // the next Deploy builds the lists anew
             } else {
-                QCOMPARE(columnTexts(w->deployFileListbox), built);
-                QCOMPARE(columnTexts(w->localPortListbox), built);
-                QCOMPARE(w->deployFileListbox->cell(3, DeployListColumn::Length), QStringLiteral("3000"));
-                QCOMPARE(w->deployFileListbox->heading(0), QStringLiteral("File Name ( 4 )"));
+                QCOMPARE(columnTexts(w->deployFileListbox()), built);
+                QCOMPARE(columnTexts(w->localPortListbox()), built);
+                QCOMPARE(w->deployFileListbox()->cell(3, DeployListColumn::Length), QStringLiteral("3000"));
+                QCOMPARE(w->deployFileListbox()->heading(0), QStringLiteral("File Name ( 4 )"));
                 QCOMPARE(page->expFileStaticText->text(), QStringLiteral("Files List: 4 Files"));
-                QVERIFY(w->showFLButton->isEnabled());
+                QVERIFY(w->deployPage()->showFLButton->isEnabled());
             }
         }
     }
@@ -1734,12 +1735,12 @@ private Q_SLOTS:
         QStringList farNames { "far.mpg" };
         if (twoFar)
             farNames << "far2.mpg";
-        QCOMPARE(columnTexts(w->deployFileListbox),
+        QCOMPARE(columnTexts(w->deployFileListbox()),
             QStringList({ "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL" }) + farNames + QStringList { "near.mpg" });
 
-        w->Toolbar1->editPlaylistItem()->trigger();
+        w->toolbar()->editPlaylistItem()->trigger();
         share.hold();
-        w->Toolbar1->deployItem()->trigger();
+        w->toolbar()->deployItem()->trigger();
         QVERIFY(page->isBuilding());
         QTRY_COMPARE_WITH_TIMEOUT(
             page->CopyFromStaticText->text(), QStringLiteral("Not answering: far.mpg"), 20000);
@@ -1762,14 +1763,14 @@ private Q_SLOTS:
         QVERIFY(page->toCFSDButton->isEnabled());
         QVERIFY(page->CopyFromStaticText->text().startsWith(QStringLiteral("Copy File:")));
         if (goOn) {
-            QCOMPARE(columnTexts(w->deployFileListbox),
+            QCOMPARE(columnTexts(w->deployFileListbox()),
                 QStringList({ "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL" })
                     + QStringList(fars.size(), QStringLiteral("File missing")) + QStringList { "near.mpg" });
             QCOMPARE(
                 page->expFileStaticText->text(), QStringLiteral("Files List: %1 Files").arg(5 + int(twoFar)));
             QVERIFY(w->deployState().passDeployBool);
         } else {
-            QCOMPARE(w->deployFileListbox->rowCount(), 0);
+            QCOMPARE(w->deployFileListbox()->rowCount(), 0);
             QVERIFY(!w->deployState().passDeployBool); // the next Deploy builds the lists anew
         }
         share.release();
@@ -1796,10 +1797,10 @@ private Q_SLOTS:
         const QString clip = media(QStringLiteral("a.mpg"), 100);
         for (int i = 1; i <= count; ++i) {
             if (i == row)
-                w->deployFileListbox->addRow(
+                w->deployFileListbox()->addRow(
                     { QStringLiteral("a.mpg"), {}, {}, clip, QStringLiteral("100") });
             else
-                w->deployFileListbox->addRow({ QStringLiteral("gone%1.jpg").arg(i) });
+                w->deployFileListbox()->addRow({ QStringLiteral("gone%1.jpg").arg(i) });
         }
 
         QStringList seen;
@@ -1816,7 +1817,7 @@ private Q_SLOTS:
             QVERIFY2(!place.intersects(page->copyingProgressWheel->geometry()), qPrintable(all));
             QVERIFY2(!place.intersects(page->ProgressBar1->geometry()), qPrintable(all));
             QVERIFY2(place.left() > page->ProgressBar1->geometry().left() + 100, qPrintable(all));
-            const QRect button = w->GroupBox24->geometry();
+            const QRect button = w->group(QStringLiteral("GroupBox24"))->geometry();
             QVERIFY2(place.right() < button.left(), qPrintable(all));
             if (const QString shot = qEnvironmentVariable("MARLOW2_SHOT"); !shot.isEmpty())
                 w->grab().save(shot + QStringLiteral("/progress-%1-%2.png").arg(seen.size()).arg(count));

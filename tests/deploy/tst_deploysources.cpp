@@ -139,7 +139,7 @@ private Q_SLOTS:
         const QString clip = deploytest::makeFile(
             tmp->path() + QStringLiteral("/media"), QStringLiteral("a.mpg"), pattern(20000, 1));
         deployTracks({ clip });
-        QCOMPARE(columnTexts(w->deployFileListbox),
+        QCOMPARE(columnTexts(w->deployFileListbox()),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg" }));
         const QString card = tmp->path() + QStringLiteral("/card");
         QVERIFY(QDir().mkpath(card));
@@ -278,7 +278,7 @@ private Q_SLOTS:
             = deploytest::makeFile(share.backing(), QStringLiteral("B2.mpg"), pattern(size, 1));
         start(deploytest::Nerka);
         deployTracks({ share.path() + QStringLiteral("/B2.mpg") });
-        QCOMPARE(columnTexts(w->deployFileListbox),
+        QCOMPARE(columnTexts(w->deployFileListbox()),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "B2.mpg" }));
         using Changing = test::ChangingSource;
         const Changing changing(
@@ -361,14 +361,14 @@ private Q_SLOTS:
                 share->setRule({});
         });
         w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(clip) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 1);
+        QTRY_COMPARE(w->trackListbox()->rowCount(), 1);
         if (!afterListing)
             replace();
         dialogs->setNextAnswer(1);
         dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
         deployItem();
         // A row that was no file when listed says why, in the words of the run's warning.
-        QCOMPARE(columnTexts(w->deployFileListbox),
+        QCOMPARE(columnTexts(w->deployFileListbox()),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL",
                 afterListing ? QStringLiteral("clip.mpg")
                              : QString(reason.at(0).toUpper() + reason.mid(1)) }));
@@ -396,7 +396,7 @@ private Q_SLOTS:
         const QString clip = deploytest::makeFile(
             tmp->path() + QStringLiteral("/media"), QStringLiteral("a.mpg"), pattern(20000, 1));
         deployTracks({ clip }, true);
-        QCOMPARE(columnTexts(w->deployFileListbox),
+        QCOMPARE(columnTexts(w->deployFileListbox()),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOP.PLL", "a.mpg", "VIRIZU.INI" }));
         // The same deployment into a plain folder, for what each file holds.
         const QString reference = tmp->path() + QStringLiteral("/reference");

@@ -43,7 +43,7 @@ private:
     // A control's rectangle in window coordinates.
     QRect windowRect(const QWidget *control) const
     {
-        return QRect(control->mapTo(w->frame, QPoint(0, 0)), control->size());
+        return QRect(control->mapTo(w->frame(), QPoint(0, 0)), control->size());
     }
     PreviewGroup *preview() const { return w->mediaPage()->previewGroup(); }
 
@@ -57,7 +57,7 @@ private Q_SLOTS:
         m_app->chooseBox()->kipraButton->click();
         w = m_app->window1();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTRY_COMPARE(w->frame->width(), 1000);
+        QTRY_COMPARE(w->frame()->width(), 1000);
     }
     void cleanupTestCase() { delete m_app; }
 
@@ -110,13 +110,13 @@ private Q_SLOTS:
 
     void laidOutAfterOpening()
     {
-        QCOMPARE(w->frame->size(), QSize(1000, 600));
-        QCOMPARE(windowRect(w->GroupBox1), QRect(597, 233, 395, 343));
-        QCOMPARE(windowRect(w->autoFilePreviewCheckBox).left(), 850);
-        QCOMPARE(windowRect(w->detailPushButton).left(), 905);
-        QCOMPARE(windowRect(w->GroupBox15).width(), 983);
-        QCOMPARE(windowRect(w->VolumeBrowser), QRect(146, 32, 839, 192));
-        QCOMPARE(windowRect(w->placesListBox), QRect(17, 32, 124, 192));
+        QCOMPARE(w->frame()->size(), QSize(1000, 600));
+        QCOMPARE(windowRect(w->group(QStringLiteral("GroupBox1"))), QRect(597, 233, 395, 343));
+        QCOMPARE(windowRect(w->mediaPage()->autoFilePreviewCheckBox()).left(), 850);
+        QCOMPARE(windowRect(w->mediaPage()->detailPushButton()).left(), 905);
+        QCOMPARE(windowRect(w->group(QStringLiteral("GroupBox15"))).width(), 983);
+        QCOMPARE(windowRect(w->mediaPage()->volumeBrowser()), QRect(146, 32, 839, 192));
+        QCOMPARE(windowRect(w->mediaPage()->placesListBox()), QRect(17, 32, 124, 192));
         QCOMPARE(windowRect(w->mediaPage()->sourceGroup()->fileFullpathText()), QRect(146, 8, 821, 18));
         QCOMPARE(windowRect(w->mediaPage()->sourceGroup()->progressWheel1()), QRect(966, 7, 16, 16));
         QCOMPARE(windowRect(preview()->FileNameText()), QRect(612, 273, 368, 20));
@@ -124,35 +124,35 @@ private Q_SLOTS:
         // Idle, fitted into the 377 x 220 preview area; the lists usable with the new playlist.
         QCOMPARE(w->mediaState().aspectRatio, 0.5625);
         QVERIFY(w->mediaState().meIfWinOnOff);
-        QCOMPARE(windowRect(w->MoviePlayer1), QRect(612, 347, 365, 220));
-        QVERIFY(!w->detailPushButton->isEnabled());
-        QVERIFY(w->autoFilePreviewCheckBox->isChecked());
-        QVERIFY(w->placesListBox->isEnabled() && w->VolumeBrowser->isEnabled());
-        QCOMPARE(w->placesListBox->listIndex(), -1);
-        QCOMPARE(w->placesListBox->rowCount(), 7);
+        QCOMPARE(windowRect(w->mediaPage()->MoviePlayer1()), QRect(612, 347, 365, 220));
+        QVERIFY(!w->mediaPage()->detailPushButton()->isEnabled());
+        QVERIFY(w->mediaPage()->autoFilePreviewCheckBox()->isChecked());
+        QVERIFY(w->mediaPage()->placesListBox()->isEnabled() && w->mediaPage()->volumeBrowser()->isEnabled());
+        QCOMPARE(w->mediaPage()->placesListBox()->listIndex(), -1);
+        QCOMPARE(w->mediaPage()->placesListBox()->rowCount(), 7);
     }
 
     void autoPreviewIsKeptInTheOptions()
     {
-        w->autoFilePreviewCheckBox->setChecked(false);
+        w->mediaPage()->autoFilePreviewCheckBox()->setChecked(false);
         w->saveDatFile(QStringLiteral("options.dat"));
-        w->autoFilePreviewCheckBox->setChecked(true);
+        w->mediaPage()->autoFilePreviewCheckBox()->setChecked(true);
         w->openDatFile(QStringLiteral("options.dat"));
-        QVERIFY(!w->autoFilePreviewCheckBox->isChecked());
-        w->autoFilePreviewCheckBox->setChecked(true);
+        QVERIFY(!w->mediaPage()->autoFilePreviewCheckBox()->isChecked());
+        w->mediaPage()->autoFilePreviewCheckBox()->setChecked(true);
         w->saveDatFile(QStringLiteral("options.dat"));
         w->openDatFile(QStringLiteral("options.dat"));
-        QVERIFY(w->autoFilePreviewCheckBox->isChecked());
+        QVERIFY(w->mediaPage()->autoFilePreviewCheckBox()->isChecked());
     }
 
     void fitFollowsTheWindow()
     {
         w->resize(w->width(), w->height() + 400);
-        QTRY_COMPARE(w->frame->height(), 1000);
-        QTRY_COMPARE(w->MoviePlayer1->size(), QSize(377, 227));
-        QCOMPARE(windowRect(w->GroupBox1).height(), 743);
+        QTRY_COMPARE(w->frame()->height(), 1000);
+        QTRY_COMPARE(w->mediaPage()->MoviePlayer1()->size(), QSize(377, 227));
+        QCOMPARE(windowRect(w->group(QStringLiteral("GroupBox1"))).height(), 743);
         w->resize(w->width(), w->height() - 400);
-        QTRY_COMPARE(w->MoviePlayer1->size(), QSize(365, 220));
+        QTRY_COMPARE(w->mediaPage()->MoviePlayer1()->size(), QSize(365, 220));
     }
 
     // A double-click on a movie's row in the file browser plays the movie: chosen by the
@@ -174,13 +174,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(!test::makeClip(dir.path(), QStringLiteral("played.webm"), 320, 200, 50, true).isEmpty());
         test::RecordingBackend backend;
-        VolumeBrowser *browser = w->VolumeBrowser;
+        VolumeBrowser *browser = w->mediaPage()->volumeBrowser();
         browser->listFolder(dir.path());
         QTRY_VERIFY(!browser->isListing());
         QTreeWidgetItem *row = browser->findItems(QStringLiteral("played.webm"), Qt::MatchExactly).value(0);
         QVERIFY(row);
         const QPoint at = browser->visualItemRect(row).center();
-        MoviePlayer *player = w->MoviePlayer1;
+        MoviePlayer *player = w->mediaPage()->MoviePlayer1();
         QSignalSpy shown(preview(), &PreviewGroup::previewShown);
 
         if (before == QStringLiteral("previewed")) {
@@ -232,35 +232,35 @@ private Q_SLOTS:
         QSignalSpy shown(preview(), &PreviewGroup::previewShown);
 
         const int row
-            = w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("tenth.webm"), QString(), clip });
-        w->trackListbox->setListIndex(row);
+            = w->trackListbox()->addRow({ QStringLiteral("1"), QStringLiteral("tenth.webm"), QString(), clip });
+        w->trackListbox()->setListIndex(row);
         w->filePreview();
         QVERIFY(shown.wait(60000));
         QCOMPARE(preview()->txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: 8:5"));
         QCOMPARE(
             preview()->txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 320 x 200 pixels"));
         QCOMPARE(w->mediaState().aspectRatio, 0.625);
-        QCOMPARE(w->MoviePlayer1->size(), QSize(330, 220));
-        QVERIFY(w->detailPushButton->isEnabled());
+        QCOMPARE(w->mediaPage()->MoviePlayer1()->size(), QSize(330, 220));
+        QVERIFY(w->mediaPage()->detailPushButton()->isEnabled());
 
         // Leaving the page puts the preview to rest.
-        w->Toolbar1_Action(w->Toolbar1->scheduleItem());
+        w->Toolbar1_Action(w->toolbar()->scheduleItem());
         QCOMPARE(preview()->FileNameText()->text(), QStringLiteral("File Name: "));
         QCOMPARE(w->mediaState().aspectRatio, 0.5625);
-        QCOMPARE(w->MoviePlayer1->size(), QSize(365, 220));
-        QVERIFY(!w->detailPushButton->isEnabled());
-        QTRY_COMPARE(w->MoviePlayer1->Controller(), 0);
-        w->Toolbar1_Action(w->Toolbar1->editPlaylistItem());
-        QTRY_COMPARE(w->MoviePlayer1->Controller(), 2);
+        QCOMPARE(w->mediaPage()->MoviePlayer1()->size(), QSize(365, 220));
+        QVERIFY(!w->mediaPage()->detailPushButton()->isEnabled());
+        QTRY_COMPARE(w->mediaPage()->MoviePlayer1()->Controller(), 0);
+        w->Toolbar1_Action(w->toolbar()->editPlaylistItem());
+        QTRY_COMPARE(w->mediaPage()->MoviePlayer1()->Controller(), 2);
 
         // Clicking "Auto File Preview" off and on: idle, then the selected track again.
-        QTest::mouseClick(w->autoFilePreviewCheckBox, Qt::LeftButton, {}, QPoint(5, 7));
-        QVERIFY(!w->autoFilePreviewCheckBox->isChecked());
+        QTest::mouseClick(w->mediaPage()->autoFilePreviewCheckBox(), Qt::LeftButton, {}, QPoint(5, 7));
+        QVERIFY(!w->mediaPage()->autoFilePreviewCheckBox()->isChecked());
         QCOMPARE(preview()->DurationText()->text(), QStringLiteral("Duration: "));
-        QTest::mouseClick(w->autoFilePreviewCheckBox, Qt::LeftButton, {}, QPoint(5, 7));
+        QTest::mouseClick(w->mediaPage()->autoFilePreviewCheckBox(), Qt::LeftButton, {}, QPoint(5, 7));
         QVERIFY(shown.wait(60000));
         QCOMPARE(preview()->DurationText()->text(), QStringLiteral("Duration: 0h:0m:2s"));
-        w->trackListbox->deleteAllRows();
+        w->trackListbox()->deleteAllRows();
         w->stopmovie();
     }
 };

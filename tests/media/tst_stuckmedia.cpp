@@ -77,7 +77,7 @@ private:
     // The browser's row of the stuck mount, if it lists one.
     QTreeWidgetItem *mountRow() const
     {
-        VolumeBrowser *browser = w->VolumeBrowser;
+        VolumeBrowser *browser = w->mediaPage()->volumeBrowser();
         for (int r = 0; r < browser->topLevelItemCount(); ++r) {
             if (browser->rowPath(browser->topLevelItem(r)) == m_mount->path())
                 return browser->topLevelItem(r);
@@ -89,21 +89,21 @@ private:
     {
         w->projectState().contentFolderStr = m_mount->path() + QStringLiteral("/Movies");
         clickPlace(media::Place::Desktop); // Contents is chosen anew
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        QVERIFY(QTest::qWaitFor([this] { return !w->mediaPage()->volumeBrowser()->isListing(); }, kWatchdogMs));
         clickPlace(media::Place::Contents);
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        QVERIFY(QTest::qWaitFor([this] { return !w->mediaPage()->volumeBrowser()->isListing(); }, kWatchdogMs));
     }
     QPoint movieRow(const QString &name) const
     {
-        QTreeWidgetItem *row = w->VolumeBrowser->findItems(name, Qt::MatchExactly).value(0);
-        return row ? w->VolumeBrowser->visualItemRect(row).center() : QPoint(-1, -1);
+        QTreeWidgetItem *row = w->mediaPage()->volumeBrowser()->findItems(name, Qt::MatchExactly).value(0);
+        return row ? w->mediaPage()->volumeBrowser()->visualItemRect(row).center() : QPoint(-1, -1);
     }
     // The operator chooses a movie of the card and plays it (a double-click on its row).
     void playMovie(const QString &name)
     {
-        MoviePlayer *player = w->MoviePlayer1;
-        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(name));
-        QTest::mouseDClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(name));
+        MoviePlayer *player = w->mediaPage()->MoviePlayer1();
+        QTest::mouseClick(w->mediaPage()->volumeBrowser()->viewport(), Qt::LeftButton, {}, movieRow(name));
+        QTest::mouseDClick(w->mediaPage()->volumeBrowser()->viewport(), Qt::LeftButton, {}, movieRow(name));
         QVERIFY(QTest::qWaitFor(
             [&] { return player->mediaPlayer() && player->mediaPlayer()->playbackState() == QMediaPlayer::PlayingState; },
             kWatchdogMs));
@@ -112,7 +112,7 @@ private:
     // request reaches the card. *hold: the longest hold of the event loop meanwhile.
     void playsOnWhileTheCardIsHeld(qint64 *hold)
     {
-        MoviePlayer *player = w->MoviePlayer1;
+        MoviePlayer *player = w->mediaPage()->MoviePlayer1();
         m_mount->hold();
         const int heldBefore = m_mount->everHeld();
         LoopHold loop;
@@ -156,7 +156,7 @@ private:
     // The operator's click on a row of the places list.
     void clickPlace(media::Place place)
     {
-        ListBox *places = w->placesListBox;
+        ListBox *places = w->mediaPage()->placesListBox();
         const QRect rect = places->visualItemRect(places->row(int(place)));
         QTest::mouseClick(places->viewport(), Qt::LeftButton, {}, rect.center());
     }
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY(!m_mount->overheld());
         // The volumes have been asked; the one that does not answer is listed as such.
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isReadingVolumes(); }, kWatchdogMs));
+        QVERIFY(QTest::qWaitFor([this] { return !w->mediaPage()->volumeBrowser()->isReadingVolumes(); }, kWatchdogMs));
         // The list gives up waiting after a while, which a loaded machine may reach before
         // the mount has been asked at all.
         QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() > 0; }, kWatchdogMs));
@@ -215,14 +215,14 @@ private Q_SLOTS:
         // Devices chosen meanwhile: listed again, the mount still not answering.
         LoopHold devicesLoop;
         clickPlace(media::Place::Desktop);
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        QVERIFY(QTest::qWaitFor([this] { return !w->mediaPage()->volumeBrowser()->isListing(); }, kWatchdogMs));
         clickPlace(media::Place::Devices);
-        QVERIFY(w->VolumeBrowser->isReadingVolumes());
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isReadingVolumes(); }, kWatchdogMs));
+        QVERIFY(w->mediaPage()->volumeBrowser()->isReadingVolumes());
+        QVERIFY(QTest::qWaitFor([this] { return !w->mediaPage()->volumeBrowser()->isReadingVolumes(); }, kWatchdogMs));
         row = mountRow();
         QVERIFY(row);
         QCOMPARE(row->text(VolumeBrowser::KindColumn), media::notAnsweringText());
-        QVERIFY(w->VolumeBrowser->topLevelItemCount() > 1); // the others answered
+        QVERIFY(w->mediaPage()->volumeBrowser()->topLevelItemCount() > 1); // the others answered
         const qint64 devicesHold = devicesLoop.longestMs();
         QVERIFY(!m_mount->overheld());
 
@@ -260,29 +260,29 @@ private Q_SLOTS:
         const int heldBefore = m_mount->everHeld();
         LoopHold loop;
         clickPlace(media::Place::Contents);
-        QVERIFY(w->VolumeBrowser->isListing());
+        QVERIFY(w->mediaPage()->volumeBrowser()->isListing());
         QVERIFY(QTest::qWaitFor(
             [&] { return pathLine() == media::beingReadText(stuck) || m_mount->overheld(); }, kWatchdogMs));
         QVERIFY(!m_mount->overheld());
         QVERIFY(m_mount->everHeld() > heldBefore);
         QVERIFY(source()->progressWheel1()->isVisible());
-        QVERIFY(w->placesListBox->isEnabled());
+        QVERIFY(w->mediaPage()->placesListBox()->isEnabled());
 
         clickPlace(media::Place::Desktop);
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        QVERIFY(QTest::qWaitFor([this] { return !w->mediaPage()->volumeBrowser()->isListing(); }, kWatchdogMs));
         QCOMPARE(pathLine(), QStringLiteral("Path: ") + desktop);
-        QVERIFY(w->VolumeBrowser->findItems(QStringLiteral("mark.txt"), Qt::MatchExactly).size() == 1);
-        QVERIFY(w->VolumeBrowser->isEnabled());
+        QVERIFY(w->mediaPage()->volumeBrowser()->findItems(QStringLiteral("mark.txt"), Qt::MatchExactly).size() == 1);
+        QVERIFY(w->mediaPage()->volumeBrowser()->isEnabled());
         QVERIFY(source()->progressWheel1()->isHidden());
         const qint64 hold = loop.longestMs();
         QVERIFY(!m_mount->overheld());
 
         // The stuck folder answers: its entries go nowhere.
-        const int rows = w->VolumeBrowser->topLevelItemCount();
+        const int rows = w->mediaPage()->volumeBrowser()->topLevelItemCount();
         m_mount->release();
         QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() == 0; }, kWatchdogMs));
         QCoreApplication::processEvents();
-        QCOMPARE(w->VolumeBrowser->topLevelItemCount(), rows);
+        QCOMPARE(w->mediaPage()->volumeBrowser()->topLevelItemCount(), rows);
         QCOMPARE(pathLine(), QStringLiteral("Path: ") + desktop);
         QCOMPARE(m_dialogs.texts(), QStringList());
         w->projectState().contentFolderStr.clear();
@@ -297,21 +297,21 @@ private Q_SLOTS:
             QSKIP("the main window was not built");
         w->projectState().contentFolderStr = m_mount->path() + QStringLiteral("/Clips");
         clickPlace(media::Place::Contents);
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
-        QTreeWidgetItem *row = w->VolumeBrowser->findItems(QStringLiteral("a.mov"), Qt::MatchExactly).value(0);
+        QVERIFY(QTest::qWaitFor([this] { return !w->mediaPage()->volumeBrowser()->isListing(); }, kWatchdogMs));
+        QTreeWidgetItem *row = w->mediaPage()->volumeBrowser()->findItems(QStringLiteral("a.mov"), Qt::MatchExactly).value(0);
         QVERIFY(row);
-        const QPoint at = w->VolumeBrowser->visualItemRect(row).center();
+        const QPoint at = w->mediaPage()->volumeBrowser()->visualItemRect(row).center();
 
         m_mount->hold();
         LoopHold loop;
-        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(w->VolumeBrowser->currentRow(), row);
+        QTest::mouseClick(w->mediaPage()->volumeBrowser()->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(w->mediaPage()->volumeBrowser()->currentRow(), row);
         QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() > 0 || m_mount->overheld(); }, kWatchdogMs));
         QVERIFY(!m_mount->overheld());
-        QCOMPARE(w->MoviePlayer1->state(), MoviePlayer::State::Checking);
+        QCOMPARE(w->mediaPage()->MoviePlayer1()->state(), MoviePlayer::State::Checking);
 
         clickPlace(media::Place::Desktop);
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        QVERIFY(QTest::qWaitFor([this] { return !w->mediaPage()->volumeBrowser()->isListing(); }, kWatchdogMs));
         QCOMPARE(pathLine(), QStringLiteral("Path: ") + source()->placeFolder(int(media::Place::Desktop)));
         const qint64 hold = loop.longestMs();
         QVERIFY(!m_mount->overheld());
@@ -320,7 +320,7 @@ private Q_SLOTS:
         m_mount->release();
         QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() == 0; }, kWatchdogMs));
         QCoreApplication::processEvents();
-        QCOMPARE(w->MoviePlayer1->state(), MoviePlayer::State::Empty);
+        QCOMPARE(w->mediaPage()->MoviePlayer1()->state(), MoviePlayer::State::Empty);
         QVERIFY(!m_mount->overheld());
         w->projectState().contentFolderStr.clear();
         qInfo("longest hold of the event loop: preview of a file on the stuck mount %lld ms", hold);
@@ -413,11 +413,11 @@ private Q_SLOTS:
         }
         w->projectState().contentFolderStr = local;
         clickPlace(media::Place::Desktop); // Contents is chosen anew
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing(); }, kWatchdogMs));
+        QVERIFY(QTest::qWaitFor([this] { return !w->mediaPage()->volumeBrowser()->isListing(); }, kWatchdogMs));
         const auto names = [this] {
             QStringList list;
-            for (int r = 0; r < w->VolumeBrowser->topLevelItemCount(); ++r)
-                list << w->VolumeBrowser->topLevelItem(r)->text(VolumeBrowser::NameColumn);
+            for (int r = 0; r < w->mediaPage()->volumeBrowser()->topLevelItemCount(); ++r)
+                list << w->mediaPage()->volumeBrowser()->topLevelItem(r)->text(VolumeBrowser::NameColumn);
             return list;
         };
         const QStringList inOrder { "backing", "card", "T2.mov", "T10.mov" };
@@ -426,7 +426,7 @@ private Q_SLOTS:
         const int heldBefore = m_mount->everHeld();
         LoopHold loop;
         clickPlace(media::Place::Contents);
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isListing() || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(QTest::qWaitFor([this] { return !w->mediaPage()->volumeBrowser()->isListing() || m_mount->overheld(); }, kWatchdogMs));
         QVERIFY(!m_mount->overheld());
         // The mount was asked, and has not answered.
         QVERIFY(QTest::qWaitFor([&] { return m_mount->everHeld() > heldBefore; }, kWatchdogMs));
@@ -435,10 +435,10 @@ private Q_SLOTS:
         QVERIFY(row);
         QCOMPARE(row->text(VolumeBrowser::KindColumn), media::notAnsweringText());
         QVERIFY(!(row->flags() & Qt::ItemIsEnabled));
-        QCOMPARE(w->VolumeBrowser->findItems(QStringLiteral("T2.mov"), Qt::MatchExactly).value(0)->text(
+        QCOMPARE(w->mediaPage()->volumeBrowser()->findItems(QStringLiteral("T2.mov"), Qt::MatchExactly).value(0)->text(
                      VolumeBrowser::KindColumn),
             QStringLiteral("Document"));
-        QVERIFY(w->VolumeBrowser->isEnabled() && w->placesListBox->isEnabled());
+        QVERIFY(w->mediaPage()->volumeBrowser()->isEnabled() && w->mediaPage()->placesListBox()->isEnabled());
         QCOMPARE(pathLine(), QStringLiteral("Path: ") + local);
         const qint64 hold = loop.longestMs();
 
@@ -473,7 +473,7 @@ private Q_SLOTS:
         QVERIFY(!test::makeClip(movies, QStringLiteral("first.avi"), 640, 480, 250).isEmpty());
         QVERIFY(!test::makeClip(movies, QStringLiteral("second.avi"), 320, 240, 50).isEmpty());
         listMovies();
-        MoviePlayer *player = w->MoviePlayer1;
+        MoviePlayer *player = w->mediaPage()->MoviePlayer1();
 
         // Chosen and played while the card answers.
         playMovie(QStringLiteral("first.avi"));
@@ -489,7 +489,7 @@ private Q_SLOTS:
         QSignalSpy cannotRead(player, &MoviePlayer::cannotRead);
         QElapsedTimer clickClock;
         clickClock.start();
-        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(QStringLiteral("second.avi")));
+        QTest::mouseClick(w->mediaPage()->volumeBrowser()->viewport(), Qt::LeftButton, {}, movieRow(QStringLiteral("second.avi")));
         const qint64 clickMs = clickClock.elapsed();
         LoopHold checkLoop;
         qint64 passingMs = 0; // the test's own waits for the requests it lets through
@@ -542,7 +542,7 @@ private Q_SLOTS:
             QSKIP("the main window was not built");
         if (!test::haveGstreamer())
             QSKIP("GStreamer's command-line tool is missing");
-        MoviePlayer *player = w->MoviePlayer1;
+        MoviePlayer *player = w->mediaPage()->MoviePlayer1();
         constexpr qint64 limit = 64 * 1024;
         const QString clip = largeMovie();
         QVERIFY(!clip.isEmpty());
@@ -592,7 +592,7 @@ private Q_SLOTS:
             QSKIP("the main window was not built");
         if (!test::haveGstreamer())
             QSKIP("GStreamer's command-line tool is missing");
-        MoviePlayer *player = w->MoviePlayer1;
+        MoviePlayer *player = w->mediaPage()->MoviePlayer1();
         const QString clip = largeMovie();
         QVERIFY(!clip.isEmpty());
         constexpr qint64 room = 128 * 1024;
@@ -617,7 +617,7 @@ private Q_SLOTS:
         listMovies();
 
         QSignalSpy failed(player, &MoviePlayer::failed);
-        QTest::mouseClick(w->VolumeBrowser->viewport(), Qt::LeftButton, {}, movieRow(QStringLiteral("large.avi")));
+        QTest::mouseClick(w->mediaPage()->volumeBrowser()->viewport(), Qt::LeftButton, {}, movieRow(QStringLiteral("large.avi")));
         QVERIFY(QTest::qWaitFor([&] { return !failed.isEmpty(); }, kWatchdogMs));
         QCOMPARE(player->state(), MoviePlayer::State::Empty);
         QStringList shown;
@@ -642,7 +642,7 @@ private Q_SLOTS:
         const int heldBefore = m_mount->everHeld();
         w->projectState().contentFolderStr = m_mount->path() + QStringLiteral("/Clips");
         clickPlace(media::Place::Devices);
-        QVERIFY(QTest::qWaitFor([this] { return !w->VolumeBrowser->isReadingVolumes(); }, kWatchdogMs));
+        QVERIFY(QTest::qWaitFor([this] { return !w->mediaPage()->volumeBrowser()->isReadingVolumes(); }, kWatchdogMs));
         clickPlace(media::Place::Contents);
         QVERIFY(QTest::qWaitFor(
             [&] { return m_mount->everHeld() >= heldBefore + 2 || m_mount->overheld(); }, kWatchdogMs));

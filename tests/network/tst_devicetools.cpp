@@ -76,7 +76,7 @@ struct Fixture
         t = w->deviceTools();
         t->UDPSocket1().setTarget(
             network::discoveryTarget(QStringLiteral("127.0.0.1:") + QString::number(player.udpPort())));
-        w->Tmttimeout.setInterval(10);
+        w->deviceTools()->remoteCountdown().setInterval(10);
         w->setMainPage(MainPage::Tools);
     }
 
@@ -119,7 +119,7 @@ struct Fixture
 
     void clickTab(int index)
     {
-        QTabBar *tabs = w->TabPanel2->tabBar();
+        QTabBar *tabs = w->toolsPanel()->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
         QCOMPARE(w->ToolsTab(), index);
     }
@@ -209,15 +209,15 @@ void TestDeviceTools::layout()
     t->commTextField->clear();
 
     // At 1000 wide (the window's opening width) the list stretches; the groups stay centred.
-    const auto windowRect = [&](QWidget *c) { return QRect(c->mapTo(f.w->frame, QPoint(0, 0)), c->size()); };
+    const auto windowRect = [&](QWidget *c) { return QRect(c->mapTo(f.w->frame(), QPoint(0, 0)), c->size()); };
     f.w->Event_Open();
-    QCOMPARE(f.w->frame->width(), 1000);
+    QCOMPARE(f.w->frame()->width(), 1000);
     QCOMPARE(windowRect(t->ipListbox), QRect(33, 105, 932, 330));
     QCOMPARE(windowRect(t->unlistedText), QRect(33, 436, 932, 18));
     QCOMPARE(windowRect(t->Canvas9).topLeft(), QPoint(714, 50));
     QCOMPARE(windowRect(t->hostNameGroupBox).topLeft(), QPoint(33, 457));
     for (QGroupBox *group : { t->setupGroupBox, t->controlGroupBox, t->advancedGroupBox })
-        QCOMPARE(windowRect(group).left(), int(f.w->TabPanel2->width() / 2.0 - 233.5));
+        QCOMPARE(windowRect(group).left(), int(f.w->toolsPanel()->width() / 2.0 - 233.5));
 }
 
 void TestDeviceTools::discoveryList()
@@ -451,7 +451,7 @@ void TestDeviceTools::hostChangeCountdown()
     Fixture f;
     DeviceTools *t = f.t;
     QStringList shown;
-    QObject::connect(&f.w->Tmttimeout, &QTimer::timeout, t, [&] { shown << t->timeOutTXT->text(); });
+    QObject::connect(&f.w->deviceTools()->remoteCountdown(), &QTimer::timeout, t, [&] { shown << t->timeOutTXT->text(); });
     f.discover();
     t->ipListbox->setListIndex(0);
     t->hostPort->setText(QString::number(FakePlayer::closedPort()));
@@ -469,7 +469,7 @@ void TestDeviceTools::hostChangeCountdown()
     QCOMPARE(shown.at(11), QStringLiteral("Connecting ... (10s)"));
     QVERIFY(t->timeOutTXT->isHidden());
     QVERIFY(!t->hostChangePending());
-    QVERIFY(!f.w->Tmttimeout.isActive());
+    QVERIFY(!f.w->deviceTools()->remoteCountdown().isActive());
     QCOMPARE(t->hostNewPassword->text(), QStringLiteral("new"));
 }
 
@@ -508,7 +508,7 @@ void TestDeviceTools::hostChangeRetry()
     QString labelAfterEdit, textAfterEdit;
     bool pendingAfterEdit = false;
     int tickCount = 0;
-    QObject::connect(&f.w->Tmttimeout, &QTimer::timeout, t, [&] {
+    QObject::connect(&f.w->deviceTools()->remoteCountdown(), &QTimer::timeout, t, [&] {
         if (++tickCount != 2)
             return;
         edited->setFocus();
@@ -531,7 +531,7 @@ void TestDeviceTools::hostChangeRetry()
         QVERIFY(!pendingAfterEdit);
         QCOMPARE(labelAfterEdit, QString());
         QCOMPARE(f.dialogs.texts(), QStringList { "Connection failed" });
-        QVERIFY(!f.w->Tmttimeout.isActive());
+        QVERIFY(!f.w->deviceTools()->remoteCountdown().isActive());
         QCOMPARE(t->connection().state(), network::PlayerConnection::State::Idle);
         QCOMPARE(f.player.connections, 0);
         return;
@@ -667,7 +667,7 @@ void TestDeviceTools::hostChangeEndsWhenDeviceDeselected()
     // on with the attempt. It ends and says so, and no count stays on the screen.
     Fixture f;
     DeviceTools *t = f.t;
-    f.w->Tmttimeout.setInterval(24 * 3600 * 1000); // the ticks are the test's own
+    f.w->deviceTools()->remoteCountdown().setInterval(24 * 3600 * 1000); // the ticks are the test's own
     f.prepareHostChange();
     QTest::keyClicks(t->hostNewName, QStringLiteral("Lobby"));
     f.player.refuse();
@@ -693,7 +693,7 @@ void TestDeviceTools::hostChangeEndsWhenDeviceDeselected()
     QVERIFY(!t->hostNameGroupBox->isEnabled());
     QVERIFY(!t->hostChangePending());
     QVERIFY(t->timeOutTXT->isHidden());
-    QVERIFY(!f.w->Tmttimeout.isActive());
+    QVERIFY(!f.w->deviceTools()->remoteCountdown().isActive());
     QCOMPARE(t->connection().state(), network::PlayerConnection::State::Idle);
     QCOMPARE(f.player.connections, 0);
 }
@@ -717,7 +717,7 @@ void TestDeviceTools::retryQuestionOutlived()
     QFETCH(QString, meanwhile);
     Fixture f;
     DeviceTools *t = f.t;
-    f.w->Tmttimeout.setInterval(24 * 3600 * 1000); // the ticks are the test's own
+    f.w->deviceTools()->remoteCountdown().setInterval(24 * 3600 * 1000); // the ticks are the test's own
     const QByteArray command = ":zkqt:pw:1:np:\r";
     const bool remote = meanwhile == QLatin1String("remote");
     if (remote) {
@@ -898,9 +898,9 @@ void TestDeviceTools::countdown()
 {
     Fixture f;
     DeviceTools *t = f.t;
-    f.w->Tmttimeout.setInterval(40);
+    f.w->deviceTools()->remoteCountdown().setInterval(40);
     QStringList shown; // the display line after each tick
-    QObject::connect(&f.w->Tmttimeout, &QTimer::timeout, t, [&] { shown << t->displayStaticText->text(); });
+    QObject::connect(&f.w->deviceTools()->remoteCountdown(), &QTimer::timeout, t, [&] { shown << t->displayStaticText->text(); });
 
     // Blank address, port out of range: refused before any attempt.
     f.w->setToolsTab(ToolsTab::Remote);
@@ -910,7 +910,7 @@ void TestDeviceTools::countdown()
     t->connectButton->click();
     QCOMPARE(f.dialogs.texts(),
         (QStringList { "IP Address or Remote Port cannot be blank!", network::kPortRangeMessage }));
-    QVERIFY(!f.w->Tmttimeout.isActive());
+    QVERIFY(!f.w->deviceTools()->remoteCountdown().isActive());
     f.dialogs.clear();
 
     // A closed port: 10 ... 0 once a tick, then the question; Yes counts from 11 again, No
@@ -918,7 +918,7 @@ void TestDeviceTools::countdown()
     // the socket, so the loop wakes only a few times per tick.
     f.dialogs.setNextAnswer(1);
     f.dialogs.setNextAnswer(2);
-    QSignalSpy ticks(&f.w->Tmttimeout, &QTimer::timeout);
+    QSignalSpy ticks(&f.w->deviceTools()->remoteCountdown(), &QTimer::timeout);
     const WakeUps wakeUps;
     f.connectRemote(FakePlayer::closedPort());
     QCOMPARE(t->displayStaticText->text(), QStringLiteral("Connecting..."));
@@ -940,7 +940,7 @@ void TestDeviceTools::countdown()
     QCOMPARE(t->displayStaticText->text(), QStringLiteral("Disconnected"));
     QVERIFY(t->connectButton->isEnabled() && !t->disconnectButton->isEnabled()
         && !t->sendCommButton->isEnabled());
-    QVERIFY(!f.w->Tmttimeout.isActive());
+    QVERIFY(!f.w->deviceTools()->remoteCountdown().isActive());
     QCOMPARE(f.w->networkState().Tout, 11);
 }
 
@@ -949,12 +949,12 @@ void TestDeviceTools::disconnectDuringAttempt()
     Fixture f;
     DeviceTools *t = f.t;
     int ticks = 0;
-    QObject::connect(&f.w->Tmttimeout, &QTimer::timeout, t, [&] { ++ticks; });
+    QObject::connect(&f.w->deviceTools()->remoteCountdown(), &QTimer::timeout, t, [&] { ++ticks; });
     f.connectRemote(FakePlayer::closedPort());
     QVERIFY(QTest::qWaitFor([&] { return ticks >= 2; }, 5000));
     QTest::mouseClick(t->disconnectButton, Qt::LeftButton);
     QCOMPARE(t->displayStaticText->text(), QStringLiteral("Disconnected"));
-    QVERIFY(!f.w->Tmttimeout.isActive());
+    QVERIFY(!f.w->deviceTools()->remoteCountdown().isActive());
     QCOMPARE(t->connection().state(), network::PlayerConnection::State::Idle);
     QCOMPARE(f.w->networkState().Tout, 11);
 
@@ -1074,8 +1074,8 @@ void TestDeviceTools::newUserTrial()
     QCOMPARE(t->playerLabel->text(), QStringLiteral("Player: Rokta"));
 
     // The player's port, typed on the remote tab first.
-    QTest::mouseClick(w->Toolbar1->widgetForAction(w->Toolbar1->toolsItem()), Qt::LeftButton);
-    QTabBar *tabs = w->TabPanel2->tabBar();
+    QTest::mouseClick(w->toolbar()->widgetForAction(w->toolbar()->toolsItem()), Qt::LeftButton);
+    QTabBar *tabs = w->toolsPanel()->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(4).center());
     QCOMPARE(w->ToolsTab(), 4);
     t->remotePortTextField->setFocus();
@@ -1126,9 +1126,9 @@ void TestDeviceTools::newUserTrial()
     // The player is not listening yet; during the countdown the name is corrected; the
     // player listens again and Yes sends the corrected name.
     player.refuse();
-    w->Tmttimeout.setInterval(20);
+    w->deviceTools()->remoteCountdown().setInterval(20);
     int tickCount = 0;
-    QObject::connect(&w->Tmttimeout, &QTimer::timeout, t, [&] {
+    QObject::connect(&w->deviceTools()->remoteCountdown(), &QTimer::timeout, t, [&] {
         if (++tickCount == 3) {
             QTest::keyClick(t->hostNewName, Qt::Key_Backspace);
             QTest::keyClick(t->hostNewName, Qt::Key_Backspace);

@@ -76,15 +76,15 @@ struct Tabs
         w->setToolsTab(tab);
     }
 
-    QStringList deployList() const { return test::columnTexts(w->deployFileListbox); }
-    QStringList uploadList() const { return test::columnTexts(w->localPortListbox); }
+    QStringList deployList() const { return test::columnTexts(w->deployFileListbox()); }
+    QStringList uploadList() const { return test::columnTexts(w->localPortListbox()); }
 };
 
 // Writes the file of kind at path from the window's settings as the deployment and the
 // export gather them.
 bool writeFromWindow(Window1 *w, deploy::GeneratedKind kind, const QString &path)
 {
-    return deploy::writeGeneratedFile(kind, path, generatedSourcesOf(w, deploy::DeployMode::Playlist));
+    return deploy::writeGeneratedFile(kind, path, generatedSourcesOf(w, deploy::DeployMode::Playlist, w->bundleState().exportBool));
 }
 
 QByteArray readFile(const QString &path)
@@ -210,8 +210,8 @@ private Q_SLOTS:
                 QPoint(6, t.usb->getDatalogCheckBox->height() / 2));
         QCOMPARE(t.usb->getDatalogCheckBox->isChecked(), datalog);
         QTest::mouseClick(t.usb->usbApplyButton, Qt::LeftButton);
-        QCOMPARE(t.w->deployFileListbox->rowCount(), earlier + (datalog ? 2 : 1));
-        QCOMPARE(t.w->deployFileListbox->heading(0), heading);
+        QCOMPARE(t.w->deployFileListbox()->rowCount(), earlier + (datalog ? 2 : 1));
+        QCOMPARE(t.w->deployFileListbox()->heading(0), heading);
     }
 
     // The heading takes its count from the list it heads, whether or not the lists were
@@ -222,11 +222,11 @@ private Q_SLOTS:
         for (const char *name : { "A.PLL", "UPDATE.INI", "GETLOG.INI" })
             t.queue->appendToDeployList(QLatin1String(name));
         t.queue->setDeployListHeading();
-        QCOMPARE(t.w->deployFileListbox->heading(0), QStringLiteral("File Name ( 3 )"));
+        QCOMPARE(t.w->deployFileListbox()->heading(0), QStringLiteral("File Name ( 3 )"));
         t.queue->AllListboxListCount();
-        t.w->deployFileListbox->removeRow(0);
+        t.w->deployFileListbox()->removeRow(0);
         t.queue->setDeployListHeading();
-        QCOMPARE(t.w->deployFileListbox->heading(0), QStringLiteral("File Name ( 2 )"));
+        QCOMPARE(t.w->deployFileListbox()->heading(0), QStringLiteral("File Name ( 2 )"));
     }
 
     void usbOperatorEditWithdraws_data()
@@ -661,11 +661,11 @@ private Q_SLOTS:
         v.txtSyncContentIPName->setFocus();
         QTest::keyClick(v.txtSyncContentIPName, Qt::Key_A);
         QVERIFY(v.virizuApplyButton->isEnabled() && !v.virizuCancelButton->isEnabled());
-        QCOMPARE(w->localPortListbox->rowCount(), 0);
+        QCOMPARE(w->localPortListbox()->rowCount(), 0);
         // Return on the tab clicks its Apply.
         QTest::keyClick(v.txtSyncContentIPName, Qt::Key_Return);
-        QTRY_COMPARE(w->localPortListbox->rowCount(), 1);
-        QCOMPARE(w->localPortListbox->cell(0, 0), QStringLiteral("VIRIZU.INI"));
+        QTRY_COMPARE(w->localPortListbox()->rowCount(), 1);
+        QCOMPARE(w->localPortListbox()->cell(0, 0), QStringLiteral("VIRIZU.INI"));
         QVERIFY(v.applied());
     }
 
@@ -675,23 +675,23 @@ private Q_SLOTS:
     void queuesInTheDeployPageLists()
     {
         Tabs t(0);
-        t.w->deployFileListbox->addRow({QStringLiteral("DEFAULT.PRJ")});
+        t.w->deployFileListbox()->addRow({QStringLiteral("DEFAULT.PRJ")});
         QTest::mouseClick(t.usb->usbApplyButton, Qt::LeftButton);
         t.w->setToolsTab(ToolsTab::VirizuTool);
         QTest::mouseClick(t.virizu->virizuApplyButton, Qt::LeftButton);
         QCOMPARE(t.deployList(), (QStringList{"DEFAULT.PRJ", "GETLOG.INI", "UPDATE.INI", "VIRIZU.INI"}));
         QCOMPARE(t.uploadList(), QStringList{"VIRIZU.INI"});
-        QCOMPARE(t.w->deployFileListbox->heading(0), QStringLiteral("File Name ( 4 )"));
+        QCOMPARE(t.w->deployFileListbox()->heading(0), QStringLiteral("File Name ( 4 )"));
         for (int row : {1, 2, 3}) {
-            QCOMPARE(t.w->deployFileListbox->rowCells(row).mid(1), QStringList(4, QString()));
-            QVERIFY(!t.w->deployFileListbox->row(row)->icon(0).isNull());
+            QCOMPARE(t.w->deployFileListbox()->rowCells(row).mid(1), QStringList(4, QString()));
+            QVERIFY(!t.w->deployFileListbox()->row(row)->icon(0).isNull());
         }
-        QVERIFY(!t.w->localPortListbox->row(0)->icon(0).isNull());
+        QVERIFY(!t.w->localPortListbox()->row(0)->icon(0).isNull());
 
         QTest::mouseClick(t.virizu->virizuCancelButton, Qt::LeftButton);
         QCOMPARE(t.deployList(), (QStringList{"DEFAULT.PRJ", "GETLOG.INI", "UPDATE.INI"}));
         QVERIFY(t.uploadList().isEmpty());
-        QCOMPARE(t.w->deployFileListbox->heading(0), QStringLiteral("File Name ( 3 )"));
+        QCOMPARE(t.w->deployFileListbox()->heading(0), QStringLiteral("File Name ( 3 )"));
         t.w->setToolsTab(ToolsTab::UsbUpdate);
         QTest::mouseClick(t.usb->usbCancelButton, Qt::LeftButton);
         QCOMPARE(t.deployList(), QStringList{"DEFAULT.PRJ"});

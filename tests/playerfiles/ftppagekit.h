@@ -15,6 +15,7 @@
 #include "playerfiles/playerfilespage.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,7 +58,7 @@ inline bool showsLoginFolder(Window1 *w, bool withRows = false)
     return QTest::qWaitFor(
         [w, withRows] {
             return w->transferState().myPath == QLatin1String("/") && w->transferState().mySocket->IsIdle()
-                && (!withRows || w->FileList->rowCount() > 0);
+                && (!withRows || w->playerFilesPage()->FileList->rowCount() > 0);
         },
         20000);
 }
@@ -82,7 +83,7 @@ inline void addUploadRows(Window1 *w, bool serverMode, const QStringList &paths,
         return;
     }
     for (const QString &path : paths)
-        w->localPortListbox->addRow({ QFileInfo(path).fileName(), QString(), QString(), path, length });
+        w->localPortListbox()->addRow({ QFileInfo(path).fileName(), QString(), QString(), path, length });
 }
 
 // Local files and folders in `folder`, each file holding its own name and a name ending in
@@ -112,7 +113,7 @@ inline bool reported(Window1 *w, const ScriptedDialogs &dialogs)
 inline bool uploadEnded(Window1 *w)
 {
     return QTest::qWaitFor(
-        [w] { return w->UploadButton->isEnabled() && w->transferState().mySocket->IsIdle(); }, 20000);
+        [w] { return w->playerFilesPage()->UploadButton->isEnabled() && w->transferState().mySocket->IsIdle(); }, 20000);
 }
 
 // A box has come after the first shown ones (its text is then for the test to compare, so
@@ -128,7 +129,7 @@ inline bool uploadReported(Window1 *w, const ScriptedDialogs &dialogs)
 {
     return QTest::qWaitFor(
         [&] {
-            return !dialogs.texts().isEmpty() && w->UploadButton->isEnabled()
+            return !dialogs.texts().isEmpty() && w->playerFilesPage()->UploadButton->isEnabled()
                 && w->transferState().mySocket->IsIdle();
         },
         20000);

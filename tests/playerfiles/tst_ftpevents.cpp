@@ -12,6 +12,9 @@
 #include "playerfiles/progresswin.h"
 #include "playerfiles/remotefilelist.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/ftpcontroller.h"
+#include "playerfiles/playerfilespage.h"
+#include "datalog/datalogpage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -36,7 +39,7 @@ class TestFtpEvents : public QObject
     bool connectAndList()
     {
         FtpEventLog log(w->transferState().mySocket);
-        if (!w->Start(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"),
+        if (!w->ftp()->Start(QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"),
                 QStringLiteral("secret"), false))
             return false;
         // the login's completion, then the first listing's
@@ -60,20 +63,20 @@ private Q_SLOTS:
         w = app->window1();
         w->show();
         w->buildToolsTabs(); // before its controls are replaced by the stand-ins
-        w->FileList = &fileList;
-        w->UploadButton = &upload;
-        w->autoRebootCheckBox = &autoReboot;
-        w->openingStaticText = &opening;
-        w->playerPortStaticText = &portText;
+        w->playerFilesPage()->FileList = &fileList;
+        w->playerFilesPage()->UploadButton = &upload;
+        w->playerFilesPage()->autoRebootCheckBox = &autoReboot;
+        w->datalogPage()->openingStaticText = &opening;
+        w->playerFilesPage()->playerPortStaticText = &portText;
     }
 
     void cleanupTestCase()
     {
-        w->FileList = nullptr;
-        w->UploadButton = nullptr;
-        w->autoRebootCheckBox = nullptr;
-        w->openingStaticText = nullptr;
-        w->playerPortStaticText = nullptr;
+        w->playerFilesPage()->FileList = nullptr;
+        w->playerFilesPage()->UploadButton = nullptr;
+        w->playerFilesPage()->autoRebootCheckBox = nullptr;
+        w->datalogPage()->openingStaticText = nullptr;
+        w->playerFilesPage()->playerPortStaticText = nullptr;
         app.reset();
         server.reset();
     }
@@ -106,9 +109,9 @@ private Q_SLOTS:
 
     void refusedLoginAndErrorTexts()
     {
-        w->transferState().QueueID = Window1::QueueUpload;
+        w->transferState().QueueID = FtpController::QueueUpload;
         FtpEventLog log(w->transferState().mySocket);
-        QVERIFY(w->Start(
+        QVERIFY(w->ftp()->Start(
             QStringLiteral("127.0.0.1"), server->port, QStringLiteral("op"), QStringLiteral("nope"), false));
         QVERIFY(log.waitCompletion());
         const QStringList sheets = takeSheets(w);
@@ -117,18 +120,18 @@ private Q_SLOTS:
         QCOMPARE(w->transferState().QueueID, 0); // an error ends the pending operation
 
         QVERIFY(
-            !w->Start(QStringLiteral("127.0.0.1"), 70000, QStringLiteral("op"), QStringLiteral("x"), false));
+            !w->ftp()->Start(QStringLiteral("127.0.0.1"), 70000, QStringLiteral("op"), QStringLiteral("x"), false));
         QCOMPARE(takeSheets(w).size(), 1);
 
-        w->transferState().QueueID = Window1::QueueDelete;
-        w->mySocket_TimedOut(QStringLiteral("LIST"), FTPResponse());
-        w->mySocket_TCPError(102);
+        w->transferState().QueueID = FtpController::QueueDelete;
+        w->ftp()->mySocket_TimedOut(QStringLiteral("LIST"), FTPResponse());
+        w->ftp()->mySocket_TCPError(102);
         QCOMPARE(takeSheets(w),
             QStringList({ QStringLiteral("Connection closed: The server exceeded the 30 second timeout."),
                 QStringLiteral("Connection Lost: A TCP Error 102 was encountered.") }));
         QCOMPARE(w->transferState().QueueID, 0);
-        w->ShowProgress();
-        w->mySocket_ProtocolError(FTPResponse { 550, QStringLiteral("550 <b>No</b>") });
+        w->ftp()->ShowProgress();
+        w->ftp()->mySocket_ProtocolError(FTPResponse { 550, QStringLiteral("550 <b>No</b>") });
         QVERIFY(!w->transferState().myProgress);
         QCOMPARE(takeSheets(w), QStringList({ QStringLiteral("Protocol Error: 550 <b>No</b>") }));
     }
@@ -150,11 +153,11 @@ private Q_SLOTS:
         q.UploadFile(f.fileName(), QStringLiteral("/media/A.PLL"));
         upload.setEnabled(false);
         FtpEventLog log(w->transferState().mySocket);
-        QVERIFY(w->performQueue(q, Window1::QueueUpload));
-        QCOMPARE(w->transferState().QueueID, int(Window1::QueueUpload));
+        QVERIFY(w->ftp()->performQueue(q, FtpController::QueueUpload));
+        QCOMPARE(w->transferState().QueueID, int(FtpController::QueueUpload));
         // busy: the next one is refused and sets nothing
-        QVERIFY(!w->performQueue(q, Window1::QueueDelete));
-        QCOMPARE(w->transferState().QueueID, int(Window1::QueueUpload));
+        QVERIFY(!w->ftp()->performQueue(q, FtpController::QueueDelete));
+        QCOMPARE(w->transferState().QueueID, int(FtpController::QueueUpload));
         QVERIFY(log.waitCompletion());
         QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(upload.isEnabled());
@@ -168,7 +171,7 @@ private Q_SLOTS:
         upload.setEnabled(false);
         FTPQueue bad;
         bad.UploadFile(f.fileName(), QStringLiteral("/nowhere/A.PLL"));
-        QVERIFY(w->performQueue(bad, Window1::QueueUpload));
+        QVERIFY(w->ftp()->performQueue(bad, FtpController::QueueUpload));
         QVERIFY(log.waitCompletion());
         QVERIFY(log.waitCompletion()); // the listing of /media/
         QTRY_COMPARE(dialogs.texts(),
@@ -183,7 +186,7 @@ private Q_SLOTS:
 
         // Auto Reboot ticked and all done: /.Reboot is deleted, Upload stays disabled
         upload.setEnabled(false);
-        QVERIFY(w->performQueue(q, Window1::QueueUpload));
+        QVERIFY(w->ftp()->performQueue(q, FtpController::QueueUpload));
         QVERIFY(log.waitCompletion());
         QVERIFY(log.waitCompletion()); // the delete's own completion
         QVERIFY(!QFileInfo::exists(server->root() + QStringLiteral("/.Reboot")));
@@ -208,7 +211,7 @@ private Q_SLOTS:
         FtpEventLog log(w->transferState().mySocket);
         FTPQueue q;
         q.UploadFile(f.fileName(), QStringLiteral("/usr.kp4"));
-        QVERIFY(w->performQueue(q, Window1::QueueLoginChange));
+        QVERIFY(w->ftp()->performQueue(q, FtpController::QueueLoginChange));
         QVERIFY(log.waitCompletion());
         // the message comes once the handler has returned; the connection ends after it
         QTRY_COMPARE(dialogs.texts(),
@@ -220,7 +223,7 @@ private Q_SLOTS:
         opening.show();
         FTPQueue d;
         d.DownloadDirectory(QStringLiteral("/datalog"), local.path() + QStringLiteral("/datalog"));
-        QVERIFY(w->performQueue(d, Window1::QueueDatalog));
+        QVERIFY(w->ftp()->performQueue(d, FtpController::QueueDatalog));
         QVERIFY(log.waitCompletion());
         QVERIFY(opening.isHidden());
         QCOMPARE(w->transferState().QueueID, 0);
@@ -232,7 +235,7 @@ private Q_SLOTS:
         // a server that takes the connection and says nothing: Cancel closes it at once
         QTcpServer mute;
         QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
-        QVERIFY(w->Start(QStringLiteral("127.0.0.1"), mute.serverPort(), QStringLiteral("op"),
+        QVERIFY(w->ftp()->Start(QStringLiteral("127.0.0.1"), mute.serverPort(), QStringLiteral("op"),
             QStringLiteral("x"), false));
         QTRY_VERIFY(w->transferState().mySocket->IsConnected());
         QVERIFY(w->transferState().myProgress && w->transferState().myProgress->isVisible());
@@ -250,7 +253,7 @@ private Q_SLOTS:
         q.DownloadFile(QStringLiteral("/big.bin"), local.path() + QStringLiteral("/big.bin"));
         FtpEventLog log(w->transferState().mySocket);
         server->hold();
-        QVERIFY(w->performQueue(q, Window1::QueueDatalog));
+        QVERIFY(w->ftp()->performQueue(q, FtpController::QueueDatalog));
         QTRY_VERIFY(log.lastDone > 0);
         QVERIFY(w->transferState().myProgress->isVisible());
         QTest::keyClick(w->transferState().myProgress, Qt::Key_Escape);
@@ -268,11 +271,11 @@ private Q_SLOTS:
 
     void modes()
     {
-        ListBox *list = w->localPortListbox;
+        ListBox *list = w->localPortListbox();
         list->deleteAllRows();
         upload.setEnabled(false);
         autoReboot.setChecked(true);
-        w->viRizuFTPSetting();
+        w->ftp()->viRizuFTPSetting();
         QVERIFY(w->transferState().ftpModeBool);
         QCOMPARE(portText.text(), QStringLiteral("Server Port: "));
         QVERIFY(!autoReboot.isChecked());
@@ -282,12 +285,12 @@ private Q_SLOTS:
         // no second REBOOT row; Upload is not touched
         upload.setEnabled(false);
         list->addRow({ QStringLiteral("A.MP4") });
-        w->viRizuFTPSetting();
+        w->ftp()->viRizuFTPSetting();
         QCOMPARE(list->rowCount(), 2);
         QVERIFY(!upload.isEnabled());
         // PlayerMode removes only that row
         list->insertRow(0, { QStringLiteral("B.MP4") });
-        w->zkRemotePlayerSetting();
+        w->ftp()->zkRemotePlayerSetting();
         QVERIFY(!w->transferState().ftpModeBool);
         QCOMPARE(portText.text(), QStringLiteral("Player Port: "));
         QCOMPARE(list->rowCount(), 2);

@@ -17,6 +17,7 @@
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 #include "windowsystemclose.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -129,7 +130,7 @@ private Q_SLOTS:
         fake.stall = false;
         QVERIFY(connectTo(w, fake));
         QVERIFY(w->transferState().mySocket->isLoggedIn());
-        QCOMPARE(w->FileList->cell(0, 0), QStringLiteral("f.bin"));
+        QCOMPARE(w->playerFilesPage()->FileList->cell(0, 0), QStringLiteral("f.bin"));
     }
 
     // While the server holds a download: the page's Disconnect ends the connection at once
@@ -184,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(w->transferState().mySocket->IsIdle());
         QVERIFY(!w->transferState().myProgress->isVisible());
         QCOMPARE(w->MainPage(), 4);
-        QCOMPARE(w->FileList->rowCount(), 0);
+        QCOMPARE(w->playerFilesPage()->FileList->rowCount(), 0);
         QVERIFY(page->FileList->isEnabled());
         QVERIFY(page->UpButton->isEnabled());
         QVERIFY(w->menuWidget()->isEnabled());
@@ -310,7 +311,7 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectTo(w, fake));
-        RemoteFileList *list = w->FileList;
+        RemoteFileList *list = w->playerFilesPage()->FileList;
         QCOMPARE(list->rowCount(), 1);
         const QString shown = laidOutText(list, 0, 0);
         QCOMPARE(shown.size(), kMaxShownText);
@@ -356,7 +357,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle(), 20000);
         QCOMPARE(w->transferState().mySocket->isLoggedIn(), answersAbort);
         if (answersAbort) // the list keeps its rows; a closed connection empties it
-            QCOMPARE(w->FileList->cell(0, 0), QStringLiteral("first.txt"));
+            QCOMPARE(w->playerFilesPage()->FileList->cell(0, 0), QStringLiteral("first.txt"));
     }
 };
 

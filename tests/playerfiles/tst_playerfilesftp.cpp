@@ -35,6 +35,8 @@
 #include "ui/listbox.h"
 #include "ui/octetfield.h"
 #include "ui/scripteddialogs.h"
+#include "datalog/datalogpage.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -100,12 +102,12 @@ void deployPlaylist(Window1 *w, ScriptedDialogs &dialogs, const QStringList &med
     QList<QUrl> urls;
     for (const QString &m : media)
         urls << QUrl::fromLocalFile(m);
-    w->Toolbar1->editPlaylistItem()->trigger();
+    w->toolbar()->editPlaylistItem()->trigger();
     w->playlistPage()->trackListbox_DropObject(urls);
-    QTRY_COMPARE(w->trackListbox->rowCount(), media.size());
+    QTRY_COMPARE(w->trackListbox()->rowCount(), media.size());
     dialogs.setNextAnswer(1);
     dialogs.setNextFileName(pllPath);
-    w->Toolbar1->deployItem()->trigger();
+    w->toolbar()->deployItem()->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!w->deployPage()->isBuilding(), 20000); // the media are checked
     QCOMPARE(w->MainPage(), 4);
 }
@@ -123,7 +125,7 @@ void deployProject(
     deploytest::saveScheduleProject(app, dialogs, playlists,
         w->projectState().prjFolder + QLatin1Char('/') + name + QStringLiteral(".prj"));
     QVERIFY(app.prjSavedBool);
-    w->Toolbar1->deployItem()->trigger();
+    w->toolbar()->deployItem()->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!w->deployPage()->isBuilding(), 20000); // the media are checked
     QCOMPARE(w->deployPage()->deployFileStatic->text(), QStringLiteral("Deploy Schedule:"));
 }
@@ -166,7 +168,7 @@ private:
                 m_box = box;
                 m_shown.start();
                 if (texts.isEmpty())
-                    listedUnderBox = columnTexts(m_w->FileList);
+                    listedUnderBox = columnTexts(m_w->playerFilesPage()->FileList);
                 texts << box->text() + QLatin1Char('\n') + box->informativeText();
                 if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
                     box->grab().save(qEnvironmentVariable("MARLOW2_SHOT"));
@@ -239,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Login Failure"));
         QVERIFY(errorSheet(w)->MessageField->text().startsWith(QLatin1String("530")));
         QTest::keyClick(errorSheet(w), Qt::Key_Return);
-        QCOMPARE(w->netFolderBtn->text(), QStringLiteral("Connect To Network"));
+        QCOMPARE(w->datalogPage()->netFolderBtn->text(), QStringLiteral("Connect To Network"));
 
         QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
@@ -637,7 +639,7 @@ private Q_SLOTS:
         writeFile(clip, QByteArray(5000, 'c'));
         page->localPortListbox_DropObject({ clip });
         QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
-        QCOMPARE(columnTexts(w->localPortListbox),
+        QCOMPARE(columnTexts(w->localPortListbox()),
             (QStringList { QStringLiteral("REBOOT"), QStringLiteral("CLIP.MPG") }));
         page->FileList->setListIndex(0);
         page->TakeAction(page->FileList->item(0));
@@ -740,7 +742,7 @@ private Q_SLOTS:
         QDir(server->root()).mkdir(QStringLiteral("media"));
         QVERIFY(connectPage(w, server->port, serverMode));
         PlayerFilesPage *page = w->playerFilesPage();
-        ListBox *upload = w->localPortListbox;
+        ListBox *upload = w->localPortListbox();
         const QString target = serverMode ? QStringLiteral("/") : QStringLiteral("/media/");
         const QString big = local.path() + QStringLiteral("/big.mpg");
         const QString after = local.path() + QStringLiteral("/after.mpg");
@@ -823,7 +825,7 @@ private Q_SLOTS:
         // Nothing is queued before the connection is free; nothing is left pending.
         const QString clip = local.path() + QStringLiteral("/intro.mp4");
         writeFile(clip, QByteArray(70000, 'i'));
-        ListBox *upload = w->localPortListbox;
+        ListBox *upload = w->localPortListbox();
         upload->addRow({ QStringLiteral("DEFAULT.PRJ") });
         upload->addRow({ QStringLiteral("BARCODE.INI") });
         upload->addRow({ QStringLiteral("intro.mp4"), QStringLiteral("68 KB"), QString(), clip,
@@ -897,7 +899,7 @@ private Q_SLOTS:
             QDir(server->root()).mkpath(QStringLiteral("media/b.mpg"));
         QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
-        ListBox *upload = w->localPortListbox;
+        ListBox *upload = w->localPortListbox();
         const QString b = local.path() + QStringLiteral("/b.mpg");
         for (const char *name : { "a.mpg", "b.mpg", "c.mpg" }) {
             const QString path = local.path() + QLatin1Char('/') + QLatin1String(name);
@@ -976,7 +978,7 @@ private Q_SLOTS:
             writeFile(remote + QStringLiteral("pack"), "file"); // a file in the folder's way
         QVERIFY(connectPage(w, server->port, serverMode));
         PlayerFilesPage *page = w->playerFilesPage();
-        ListBox *upload = w->localPortListbox;
+        ListBox *upload = w->localPortListbox();
         const QStringList paths = writeLocalFiles(local.path(), { "T1.jpg", "T2.jpg", "T3.jpg", "pack/" });
         const QString sub = local.path() + QStringLiteral("/pack/sub");
         writeFile(sub + QStringLiteral("/x.jpg"), "x");
@@ -1071,7 +1073,7 @@ private Q_SLOTS:
         addUploadRows(w, serverMode, paths, QStringLiteral("100000"));
         if (!serverMode)
             page->autoRebootCheckBox->setChecked(true);
-        w->localPortListbox->setListIndex(0);
+        w->localPortListbox()->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QVERIFY2(boxShown(dialogs), "the upload was not reported");
         QCOMPARE(dialogs.texts(),
@@ -1175,13 +1177,13 @@ private Q_SLOTS:
         addUploadRows(w, serverMode, paths, QStringLiteral("100000"));
         if (!serverMode)
             page->autoRebootCheckBox->setChecked(true);
-        w->localPortListbox->setListIndex(0);
+        w->localPortListbox()->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         // The upload's end: its report answered, or the restart gone without one.
         const QString reboot = server->root() + QStringLiteral("/.Reboot");
         QTRY_VERIFY_WITH_TIMEOUT(w->transferState().mySocket->IsIdle()
                 && !w->transferState().ftpReports->pending()
-                && (w->UploadButton->isEnabled() || !QFile::exists(reboot)),
+                && (w->playerFilesPage()->UploadButton->isEnabled() || !QFile::exists(reboot)),
             20000);
         // The report as one text: its first line, then what it names.
         const QString report = dialogs.texts().isEmpty() ? QString()
@@ -1239,9 +1241,9 @@ private Q_SLOTS:
             (QStringList { "The filename ( line\\nbreak.jpg ) holds a control character, so it is left out.",
                 "The filename ( tab\\tname.jpg ) holds a control character, so it is left out.",
                 "The filename ( tab\\tdir ) holds a control character, so it is left out." }));
-        QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "REBOOT", "ok.jpg", "pack" }));
+        QCOMPARE(columnTexts(w->localPortListbox()), (QStringList { "REBOOT", "ok.jpg", "pack" }));
         dialogs.clear();
-        w->localPortListbox->setListIndex(1);
+        w->localPortListbox()->setListIndex(1);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QVERIFY(uploadReported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No REBOOT file was stored." });
@@ -1275,7 +1277,7 @@ private Q_SLOTS:
             writeFile(server->root() + QStringLiteral("/.Reboot"), "");
         QVERIFY(connectPage(w, server->port, false));
         PlayerFilesPage *page = w->playerFilesPage();
-        ListBox *upload = w->localPortListbox;
+        ListBox *upload = w->localPortListbox();
         addUploadRows(w, false, writeLocalFiles(local.path(), { "a.mpg", "b.mpg" }), QStringLiteral("5"));
         writeFile(local.path() + QStringLiteral("/pack/in.jpg"), "in");
         upload->addRow({ QStringLiteral("pack"), QString(), QString(), local.path() + QStringLiteral("/pack"),
@@ -1329,7 +1331,7 @@ private Q_SLOTS:
         writeFile(clip, "clip");
         page->localPortListbox_DropObject({ clip });
         QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
-        w->localPortListbox->setListIndex(1);
+        w->localPortListbox()->setListIndex(1);
         // Full until the upload has reported: the press stages its files off the GUI thread.
         std::optional<FullFileSystem> full;
         if (fullDisk)
@@ -1384,7 +1386,7 @@ private Q_SLOTS:
         deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/SHOW.pll"));
         QVERIFY(connectFromDeployPage(w));
         PlayerFilesPage *page = w->playerFilesPage();
-        ListBox *upload = w->localPortListbox;
+        ListBox *upload = w->localPortListbox();
         QCOMPARE(columnTexts(upload), (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "SHOW.PLL", "intro.mpg" }));
         upload->setListIndex(0);
         QTest::mouseClick(page->removeItemButton, Qt::LeftButton);
@@ -1444,9 +1446,9 @@ private Q_SLOTS:
         const QString intro = deploytest::makeFile(local.path(), QStringLiteral("intro.mpg"), "intro");
         deploytest::makeFile(share ? share->backing() : local.path(), QStringLiteral("clip.mpg"), "clip");
         const QString clip = (share ? share->path() : local.path()) + QStringLiteral("/clip.mpg");
-        w->Toolbar1->editPlaylistItem()->trigger();
+        w->toolbar()->editPlaylistItem()->trigger();
         w->playlistPage()->trackListbox_DropObject({ QUrl::fromLocalFile(intro), QUrl::fromLocalFile(clip) });
-        QTRY_COMPARE(w->trackListbox->rowCount(), 2);
+        QTRY_COMPARE(w->trackListbox()->rowCount(), 2);
         if (what == QLatin1String("gone")) {
             QVERIFY(QFile::remove(clip));
         } else if (share) {
@@ -1458,11 +1460,11 @@ private Q_SLOTS:
         }
         dialogs.setNextAnswer(1);
         dialogs.setNextFileName(local.path() + QStringLiteral("/SHOW.pll"));
-        w->Toolbar1->deployItem()->trigger();
+        w->toolbar()->deployItem()->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!w->deployPage()->isBuilding(), 20000); // the media are checked
         const QStringList rows { "DEFAULT.PRJ", "BARCODE.INI", "SHOW.PLL", "intro.mpg",
             reason.at(0).toUpper() + reason.mid(1) };
-        QCOMPARE(columnTexts(w->deployFileListbox), rows);
+        QCOMPARE(columnTexts(w->deployFileListbox()), rows);
         if (const QString shot = qEnvironmentVariable("MARLOW2_SHOT"); !shot.isEmpty()) {
             QTest::mouseClick(w->deployPage()->showFLButton, Qt::LeftButton); // the list shown
             w->grab().save(shot + QStringLiteral("/deploy-row-reason-") + what + QStringLiteral(".png"));
@@ -1470,11 +1472,11 @@ private Q_SLOTS:
         }
         QVERIFY(connectFromDeployPage(w));
         PlayerFilesPage *page = w->playerFilesPage();
-        QCOMPARE(columnTexts(w->localPortListbox), rows);
+        QCOMPARE(columnTexts(w->localPortListbox()), rows);
         dialogs.clear();
         page->autoRebootCheckBox->setChecked(true);
         writeFile(server->root() + QStringLiteral("/.Reboot"), "");
-        w->localPortListbox->setListIndex(0);
+        w->localPortListbox()->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QVERIFY(uploadReported(w, dialogs));
         QCOMPARE(dialogs.texts(), QStringList { "The upload is incomplete. No reboot was requested." });
@@ -1495,7 +1497,7 @@ private Q_SLOTS:
             = deploytest::makeFile(local.path(), QStringLiteral("intro.mpg"), QByteArray(7000, 'i'));
         deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/RETRY.pll"));
         const QStringList rows { "DEFAULT.PRJ", "BARCODE.INI", "RETRY.PLL", "intro.mpg" };
-        QCOMPARE(columnTexts(w->localPortListbox), rows);
+        QCOMPARE(columnTexts(w->localPortListbox()), rows);
         QVERIFY(connectFromDeployPage(w));
         PlayerFilesPage *page = w->playerFilesPage();
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
@@ -1520,9 +1522,9 @@ private Q_SLOTS:
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/RETRY.PLL")),
             readFile(local.path() + QStringLiteral("/RETRY.pll")));
         QCOMPARE(readFile(server->root() + QStringLiteral("/media/intro.mpg")), QByteArray(7000, 'i'));
-        QCOMPARE(columnTexts(w->localPortListbox), rows);
+        QCOMPARE(columnTexts(w->localPortListbox()), rows);
         for (int row = 0; row < 3; ++row)
-            QCOMPARE(w->localPortListbox->cell(row, 3), QString());
+            QCOMPARE(w->localPortListbox()->cell(row, 3), QString());
 
         // The connection drops in the middle of a file: held by the server after its first
         // block (the whole small file), the first file is left unconfirmed when the server
@@ -1562,9 +1564,9 @@ private Q_SLOTS:
         Session session(openWindow);
         auto &[dialogs, local, app, w] = session;
         deployProject(app, dialogs, local.path());
-        w->Toolbar1->editPlaylistItem()->trigger();
-        QCOMPARE(w->trackListbox->rowCount(), 0);
-        w->Toolbar1->deployItem()->trigger(); // the lists stay as built
+        w->toolbar()->editPlaylistItem()->trigger();
+        QCOMPARE(w->trackListbox()->rowCount(), 0);
+        w->toolbar()->deployItem()->trigger(); // the lists stay as built
         QVERIFY(connectFromDeployPage(w));
         QTest::mouseClick(w->playerFilesPage()->UploadButton, Qt::LeftButton);
         QVERIFY(uploadEnded(w));
@@ -1593,10 +1595,10 @@ private Q_SLOTS:
             while (it.hasNext())
                 QVERIFY(QFile::remove(it.next()));
         }
-        w->Toolbar1->scheduleItem()->trigger();
-        w->Toolbar1->deployItem()->trigger();
+        w->toolbar()->scheduleItem()->trigger();
+        w->toolbar()->deployItem()->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!w->deployPage()->isBuilding(), 20000); // the media are checked
-        QCOMPARE(columnTexts(w->localPortListbox),
+        QCOMPARE(columnTexts(w->localPortListbox()),
             (QStringList { "DEFAULT.PRJ", "BARCODE.INI", "DAY.PLL", "a.mpg", "NIGHT.PLL", "SCHEDULE.INI" }));
         QVERIFY(connectFromDeployPage(w));
         PlayerFilesPage *page = w->playerFilesPage();
@@ -1618,8 +1620,8 @@ private Q_SLOTS:
         auto &[dialogs, local, app, w] = session;
         const QString clip = deploytest::makeFile(local.path(), QStringLiteral("solo.mpg"), "solo");
         deployPlaylist(w, dialogs, { clip }, local.path() + QStringLiteral("/Solo.pll"));
-        w->Toolbar1->scheduleItem()->trigger();
-        w->Toolbar1->deployItem()->trigger(); // no task: the lists stay as built
+        w->toolbar()->scheduleItem()->trigger();
+        w->toolbar()->deployItem()->trigger(); // no task: the lists stay as built
         QVERIFY(connectFromDeployPage(w));
         dialogs.clear();
         QTest::mouseClick(w->playerFilesPage()->UploadButton, Qt::LeftButton);

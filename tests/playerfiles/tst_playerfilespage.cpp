@@ -16,6 +16,8 @@
 #include "ui/listbox.h"
 #include "ui/octetfield.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/ftpcontroller.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,7 +48,7 @@ QString makeFile(const QString &folder, const QString &name, int bytes)
 
 QRect inWindow(Window1 *w, QWidget *control)
 {
-    return QRect(control->mapTo(w->frame, QPoint(0, 0)), control->size());
+    return QRect(control->mapTo(w->frame(), QPoint(0, 0)), control->size());
 }
 
 } // namespace
@@ -70,8 +72,8 @@ private Q_SLOTS:
         QVERIFY(!page->autoRebootCheckBox->isChecked());
         QVERIFY(!page->UploadButton->isEnabled());
         QVERIFY(!page->removeItemButton->isEnabled());
-        QCOMPARE(w->FileList, page->FileList);
-        QCOMPARE(w->UploadButton, page->UploadButton);
+        QCOMPARE(w->playerFilesPage()->FileList, page->FileList);
+        QCOMPARE(w->playerFilesPage()->UploadButton, page->UploadButton);
         // The window opens 1000 wide: right-locked controls 100 further right, stretched
         // ones 100 wider; the upload list alone takes a change of height.
         QCOMPARE(inWindow(w, page->UploadButton), QRect(697, 546, 88, 20));
@@ -80,10 +82,10 @@ private Q_SLOTS:
         // The widening is a live resize: the splitter went onto the remote list's bottom
         // edge and the upload list one pixel under it.
         QCOMPARE(inWindow(w, page->horizSplit), QRect(15, 313, 970, 10));
-        QCOMPARE(inWindow(w, w->localPortListbox), QRect(15, 324, 970, 212));
+        QCOMPARE(inWindow(w, w->localPortListbox()), QRect(15, 324, 970, 212));
         w->resize(w->width(), w->height() + 50);
         QCOMPARE(inWindow(w, page->FileList).height(), 214);
-        QCOMPARE(inWindow(w, w->localPortListbox).height(), 262);
+        QCOMPARE(inWindow(w, w->localPortListbox()).height(), 262);
         QCOMPARE(inWindow(w, page->UploadButton).top(), 596);
     }
 
@@ -97,16 +99,16 @@ private Q_SLOTS:
         page->horizSplit->dragTo(0);
         QCOMPARE(inWindow(w, page->horizSplit).top(), 119);
         QCOMPARE(page->FileList->height(), 20);
-        QCOMPARE(inWindow(w, w->localPortListbox).top(), 130);
+        QCOMPARE(inWindow(w, w->localPortListbox()).top(), 130);
         page->horizSplit->dragTo(2000);
         QCOMPARE(inWindow(w, page->horizSplit).top(), 507);
-        QCOMPARE(inWindow(w, w->localPortListbox).top(), 518);
-        QCOMPARE(w->localPortListbox->height(), 19);
+        QCOMPARE(inWindow(w, w->localPortListbox()).top(), 518);
+        QCOMPARE(w->localPortListbox()->height(), 19);
         page->horizSplit->dragTo(305); // the pointer 5 under the bar's top
         QCOMPARE(inWindow(w, page->horizSplit).top(), 300);
         QCOMPARE(inWindow(w, page->FileList).bottom() + 1, 300);
-        QCOMPARE(inWindow(w, w->localPortListbox).top(), 311);
-        QCOMPARE(inWindow(w, w->localPortListbox).bottom() + 1, 600 - 63);
+        QCOMPARE(inWindow(w, w->localPortListbox()).top(), 311);
+        QCOMPARE(inWindow(w, w->localPortListbox()).bottom() + 1, 600 - 63);
     }
 
     void uploadListDropsPerMode()
@@ -118,7 +120,7 @@ private Q_SLOTS:
         w->show();
         w->setMainPage(MainPage::PlayerFiles);
         PlayerFilesPage *page = w->playerFilesPage();
-        ListBox *upload = w->localPortListbox;
+        ListBox *upload = w->localPortListbox();
         const QString clip = makeFile(dir.path(), QStringLiteral("CLIP.MPG"), 2048);
         const QString blank = makeFile(dir.path(), QStringLiteral("my clip.mpg"), 1);
         const QString longName = makeFile(dir.path(), QStringLiteral("123456789012345678.901"), 1);
@@ -129,7 +131,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         QCOMPARE(upload->rowCount(), 0);
 
-        w->viRizuFTPSetting();
+        w->ftp()->viRizuFTPSetting();
         QCOMPARE(columnTexts(upload), QStringList { QStringLiteral("REBOOT") });
         QVERIFY(page->UploadButton->isEnabled());
 
@@ -156,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(upload->cell(1, 4), QStringLiteral("2048"));
         QTRY_COMPARE(upload->row(1)->toolTip(0), clip);
         QVERIFY(upload->cell(2, 1).isEmpty());
-        QCOMPARE(w->totalSizeText->text().left(18), QStringLiteral("Total Files Size: "));
+        QCOMPARE(w->totalSizeLabel()->text().left(18), QStringLiteral("Total Files Size: "));
 
         // Remove is never offered for the REBOOT row.
         upload->setListIndex(0);
@@ -181,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(page->rebootOrClearAllButton->text(), QStringLiteral("Clear All"));
         QTest::mouseClick(page->rebootOrClearAllButton, Qt::LeftButton);
         QCOMPARE(upload->rowCount(), 0);
-        QCOMPARE(w->totalSizeText->text(), QStringLiteral("Total Files Size: 0 bytes"));
+        QCOMPARE(w->totalSizeLabel()->text(), QStringLiteral("Total Files Size: 0 bytes"));
         QVERIFY(!page->UploadButton->isEnabled());
         QVERIFY(page->rebootOrClearAllButton->isEnabled());
 
@@ -204,7 +206,7 @@ private Q_SLOTS:
         page->localPortListbox_DropObject({ blank });
         QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         QCOMPARE(columnTexts(upload), QStringList { QStringLiteral("REBOOT") });
-        w->zkRemotePlayerSetting();
+        w->ftp()->zkRemotePlayerSetting();
         QCOMPARE(upload->rowCount(), 0);
         QVERIFY(!page->loginSetButton->isHidden());
     }
@@ -219,7 +221,7 @@ private Q_SLOTS:
         Window1 *w = app.window1();
         w->show();
         QVERIFY(w->playerFilesPage());
-        ListBox *upload = w->localPortListbox;
+        ListBox *upload = w->localPortListbox();
         upload->addRow({ QStringLiteral("DEFAULT.PRJ"), {}, {}, QStringLiteral("/old/DEFAULT.PRJ") });
         upload->addRow({ QStringLiteral(" schedule.ini ") });
         upload->addRow({ QStringLiteral("MY.PLL") });
@@ -229,7 +231,7 @@ private Q_SLOTS:
 
         // The Upload press's work in the staging folder, as its task does it.
         const auto stage = [w](const QString &folder) {
-            return UploadRun::stageInto(UploadRun::gather(w), folder);
+            return UploadRun::stageInto(UploadRun::gather(w, w->transferState()), folder);
         };
         // No deployment built yet: the editor's playlist stands in for a playlist row.
         UploadRun::Staged staged = stage(staging.path());
@@ -266,7 +268,7 @@ private Q_SLOTS:
         App app;
         Window1 *w = app.window1();
         w->show();
-        w->viRizuFTPSetting();
+        w->ftp()->viRizuFTPSetting();
         w->setMainPage(MainPage::Tools);
         w->setToolsTab(ToolsTab::DatalogReader);
         w->shellHooks().openConnectWin(); // the datalog tab's button, not connected
@@ -298,7 +300,7 @@ private Q_SLOTS:
         QTest::keyClick(c, Qt::Key_Escape);
         QVERIFY(!w->playerFilesPage()->openConnectWin());
         QCOMPARE(w->MainPage(), 2);
-        QVERIFY(w->Toolbar1->toolsItem()->isChecked());
+        QVERIFY(w->toolbar()->toolsItem()->isChecked());
 
         // From the deploy page's FTP-server target: server mode, Connect disabled.
         w->setMainPage(MainPage::PlayerFiles);
@@ -314,7 +316,7 @@ private Q_SLOTS:
         QVERIFY(w->transferState().PwordStr.isEmpty());
         QTest::mouseClick(c->CancelFtpButton, Qt::LeftButton);
         QCOMPARE(w->MainPage(), 4);
-        QVERIFY(w->Toolbar1->deployItem()->isChecked());
+        QVERIFY(w->toolbar()->deployItem()->isChecked());
         QVERIFY(w->transferState().ftpModeBool); // a mode switch made in the dialog stays
     }
 

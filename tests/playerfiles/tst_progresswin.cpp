@@ -3,10 +3,13 @@
 
 #include "app/app.h"
 #include "app/window1.h"
+#include "playerfiles/ftpcontroller.h"
 #include "core/visiblename.h"
 #include "guitestmain.h"
 #include "playerfiles/progresswin.h"
 #include "playerfiles/ftpsocket.h"
+#include "playerfiles/playerfilespage.h"
+#include "datalog/datalogpage.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -24,13 +27,13 @@ private Q_SLOTS:
         Window1 *w = app.window1();
         w->show();
         QVERIFY(!w->transferState().myProgress);
-        w->ShowProgress();
+        w->ftp()->ShowProgress();
         ProgressWin *p = w->transferState().myProgress;
         QVERIFY(p);
         QVERIFY(p->isVisible());
         QCOMPARE(p->windowTitle(), QStringLiteral("Progressing - Marlow 2"));
         QCOMPARE(p->size(), QSize(253, 123));
-        w->ShowProgress();
+        w->ftp()->ShowProgress();
         QCOMPARE(w->transferState().myProgress.data(), p);
 
         p->Transfer(5000, 0);
@@ -45,7 +48,7 @@ private Q_SLOTS:
         QCOMPARE(p->ProgressField->text(), name.left(kMaxShownText - 1) + QChar(0x2026));
         QCOMPARE(p->TaskField->text(), QString(QStringLiteral("Listing ") + name).left(kMaxShownText - 1) + QChar(0x2026));
 
-        w->CloseProgress();
+        w->ftp()->CloseProgress();
         QVERIFY(!p->isVisible());
         QVERIFY(p->TaskField->text().isEmpty());
         QVERIFY(p->TransferDetails->text().isEmpty());
@@ -53,7 +56,7 @@ private Q_SLOTS:
         QVERIFY(p->isVisible());
         QCOMPARE(w->transferState().myProgress.data(), p);
 
-        w->dropProgress();
+        w->ftp()->dropProgress();
         QVERIFY(!w->transferState().myProgress);
     }
 
@@ -63,11 +66,13 @@ private Q_SLOTS:
         Window1 *w = app.window1();
         w->show();
         w->bundleState().exportBool = true;
-        w->ShowProgress();
+        w->ftp()->ShowProgress();
         ProgressWin *p = w->transferState().myProgress;
+        int copyCancels = 0;
+        p->setCopyCancel([&copyCancels] { ++copyCancels; });
         p->Update(QStringLiteral("Export File... 1 of 3"), QStringLiteral("a.mp4"));
         QTest::keyClick(p, Qt::Key_Escape);
-        QVERIFY(w->deployState().cancelCopy);
+        QCOMPARE(copyCancels, 1);
         QVERIFY(!p->isVisible());
         QCOMPARE(p->TaskField->text(), QStringLiteral("Export File... 1 of 3"));
         p->Update(QStringLiteral("Export File... 2 of 3"), QStringLiteral("b.mp4"));
@@ -85,22 +90,22 @@ private Q_SLOTS:
         upload.setEnabled(false);
         QLabel opening;
         opening.show();
-        w->UploadButton = &upload;
-        w->openingStaticText = &opening;
+        w->playerFilesPage()->UploadButton = &upload;
+        w->datalogPage()->openingStaticText = &opening;
         w->transferState().QueueID = 3;
-        w->ShowProgress();
+        w->ftp()->ShowProgress();
         ProgressWin *p = w->transferState().myProgress;
         QTest::mouseClick(p->AbortButton, Qt::LeftButton);
         QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(upload.isEnabled());
         QVERIFY(opening.isHidden());
-        QVERIFY(!w->deployState().cancelCopy);
+        QVERIFY(!w->bundleState().cancelCopy);
         QVERIFY(!w->transferState().mySocket->IsConnected());
         // Not logged in yet: the window was closed at once, ready with Cancel enabled.
         QVERIFY(!p->isVisible());
         QVERIFY(p->AbortButton->isEnabled());
-        w->UploadButton = nullptr;
-        w->openingStaticText = nullptr;
+        w->playerFilesPage()->UploadButton = nullptr;
+        w->datalogPage()->openingStaticText = nullptr;
     }
 };
 

@@ -29,6 +29,7 @@
 #include "playerfiles/uploadrun.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/remotefilelist.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -163,7 +164,7 @@ private Q_SLOTS:
         PlayerFilesPage *page = w->playerFilesPage();
         addUploadRows(w, serverMode, writeLocalFiles(local.path(), rows), QStringLiteral("2"));
         page->autoRebootCheckBox->setChecked(!serverMode);
-        w->localPortListbox->setListIndex(0);
+        w->localPortListbox()->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         if (unconfirmed.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains(unanswered), 20000);
@@ -214,7 +215,7 @@ private Q_SLOTS:
         w->playerFilesPage()->localPortListbox_DropObject({ local.path() + QLatin1Char('/') + row });
         // looked at off the GUI thread
         QTRY_VERIFY_WITH_TIMEOUT(!w->playerFilesPage()->dropChecking(), 20000);
-        QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "REBOOT", row }));
+        QCOMPARE(columnTexts(w->localPortListbox()), (QStringList { "REBOOT", row }));
         FtpEventLog log(w->transferState().mySocket);
         // The server takes the first block of big.mpg and holds it there.
         server->hold();
@@ -283,7 +284,7 @@ private Q_SLOTS:
         addUploadRows(w, serverMode, { files.at(0), local.path() + QStringLiteral("/big.mpg"), files.at(1) },
             QStringLiteral("2"));
         page->autoRebootCheckBox->setChecked(!serverMode);
-        w->localPortListbox->setListIndex(0);
+        w->localPortListbox()->setListIndex(0);
         // The server takes the first block of big.mpg and holds it there: held as its STOR goes.
         bool held = false;
         double taken = 0; // of big.mpg, by the server
@@ -317,11 +318,11 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(target + QStringLiteral("c.jpg")));
         QVERIFY(!QFileInfo::exists(target + QStringLiteral("REBOOT")));
         QVERIFY(QFileInfo::exists(server.root() + QStringLiteral("/.Reboot")));
-        QVERIFY(w->UploadButton->isEnabled());
+        QVERIFY(w->playerFilesPage()->UploadButton->isEnabled());
 
         dialogs.clear();
         QVERIFY(connectPage(w, server.port, serverMode));
-        QVERIFY(w->UploadButton->isEnabled());
+        QVERIFY(w->playerFilesPage()->UploadButton->isEnabled());
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
             readFile(target + QStringLiteral("c.jpg")) == "c.jpg" && w->transferState().mySocket->IsIdle(),
@@ -348,7 +349,7 @@ private Q_SLOTS:
         addUploadRows(
             w, false, writeLocalFiles(local.path(), { QStringLiteral("a.jpg") }), QStringLiteral("5"));
         page->autoRebootCheckBox->setChecked(true);
-        w->localPortListbox->setListIndex(0);
+        w->localPortListbox()->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(request) && w->transferState().mySocket->IsIdle(), 20000);
         QCOMPARE(readFile(server.root() + QStringLiteral("/media/a.jpg")), QByteArray("a.jpg"));
@@ -372,7 +373,7 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port(), false));
-        RemoteFileList *list = w->FileList;
+        RemoteFileList *list = w->playerFilesPage()->FileList;
         QCOMPARE(columnTexts(list), (QStringList { "a.jpg", "b.jpg", "c.jpg" }));
         for (int row = 0; row < 3; ++row)
             list->setSelected(row, true);
@@ -411,14 +412,14 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port(), false));
-        QCOMPARE(columnTexts(w->FileList), QStringList { folder.mid(1) });
+        QCOMPARE(columnTexts(w->playerFilesPage()->FileList), QStringList { folder.mid(1) });
         QString into;
         if (fetch) {
             w->datalogPage();
-            w->netFolderBtn->click();
+            w->datalogPage()->netFolderBtn->click();
             into = folders::datalogFolder() + QStringLiteral("/datalog");
         } else {
-            w->FileList->setSelected(0, true);
+            w->playerFilesPage()->FileList->setSelected(0, true);
             dialogs.setNextFileName(local.path());
             w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
             into = local.path() + folder;
@@ -456,12 +457,12 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port(), false));
-        QCOMPARE(columnTexts(w->FileList), (QStringList { "datalog", "clip.mpg" }));
+        QCOMPARE(columnTexts(w->playerFilesPage()->FileList), (QStringList { "datalog", "clip.mpg" }));
         QList<double> totals;
         connect(w->transferState().mySocket, &FTPSocket::TransferProgress, this,
             [&totals](double, double total, double) { totals << total; });
         for (int row = 0; row < 2; ++row)
-            w->FileList->setSelected(row, true);
+            w->playerFilesPage()->FileList->setSelected(row, true);
         dialogs.setNextFileName(local.path());
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(local.path() + QStringLiteral("/clip.mpg"))
@@ -485,8 +486,8 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port, false));
-        QCOMPARE(columnTexts(w->FileList), QStringList { "d" });
-        w->FileList->setSelected(0, true);
+        QCOMPARE(columnTexts(w->playerFilesPage()->FileList), QStringList { "d" });
+        w->playerFilesPage()->FileList->setSelected(0, true);
         dialogs.setNextFileName(local.path());
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
         QVERIFY(reported(w, dialogs));
@@ -531,9 +532,9 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port(), false));
-        QCOMPARE(w->FileList->rowCount(), 6);
+        QCOMPARE(w->playerFilesPage()->FileList->rowCount(), 6);
         for (int row : rows)
-            w->FileList->setSelected(row, true);
+            w->playerFilesPage()->FileList->setSelected(row, true);
         const bool fetches = rows.contains(0);
         dialogs.setNextFileName(local.path());
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
@@ -575,8 +576,8 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port(), false));
-        QCOMPARE(w->FileList->rowCount(), 1);
-        w->FileList->setSelected(0, true);
+        QCOMPARE(w->playerFilesPage()->FileList->rowCount(), 1);
+        w->playerFilesPage()->FileList->setSelected(0, true);
         dialogs.setNextFileName(mount.path());
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
         QVERIFY(reported(w, dialogs));
@@ -604,9 +605,9 @@ private Q_SLOTS:
         App app;
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port, false));
-        QCOMPARE(columnTexts(w->FileList), QStringList({ "CASE.JPG", "Case.jpg" }));
-        w->FileList->setSelected(0, true);
-        w->FileList->setSelected(1, true);
+        QCOMPARE(columnTexts(w->playerFilesPage()->FileList), QStringList({ "CASE.JPG", "Case.jpg" }));
+        w->playerFilesPage()->FileList->setSelected(0, true);
+        w->playerFilesPage()->FileList->setSelected(1, true);
         dialogs.setNextFileName(card.path());
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
         // Had the second replaced the first, the download would end with no report at all.
@@ -666,7 +667,7 @@ private Q_SLOTS:
             QTest::keyClick(shown->windowHandle(), Qt::Key_Return);
         });
         look.start();
-        w->FileList->setSelected(0, true);
+        w->playerFilesPage()->FileList->setSelected(0, true);
         dialogs.setNextFileName(local.path());
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -918,7 +919,7 @@ private Q_SLOTS:
         Window1 *w = shownWindow(app);
         QVERIFY(connectPage(w, server.port, true));
         PlayerFilesPage *page = w->playerFilesPage();
-        ListBox *upload = w->localPortListbox;
+        ListBox *upload = w->localPortListbox();
 
         if (when == QLatin1String("drop")) {
             mount.hold();
@@ -1089,9 +1090,9 @@ private Q_SLOTS:
         if (work == QLatin1String("upload")) {
             page->localPortListbox_DropObject({ source });
             QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
-            QVERIFY(columnTexts(w->localPortListbox).contains(QStringLiteral("B2.jpg")));
+            QVERIFY(columnTexts(w->localPortListbox()).contains(QStringLiteral("B2.jpg")));
         }
-        const QStringList rows = columnTexts(w->localPortListbox);
+        const QStringList rows = columnTexts(w->localPortListbox());
         const int guiAsked = mount.makerThreadRequests();
         struct Refused
         {
@@ -1116,7 +1117,7 @@ private Q_SLOTS:
         QVERIFY(w->transferState().mySocket->IsIdle());
         QVERIFY(w->transferState().mySocket->isLoggedIn());
         QVERIFY(!page->dropChecking() && !page->uploadRun()->checking() && !page->downloadChecking());
-        QCOMPARE(columnTexts(w->localPortListbox), rows);
+        QCOMPARE(columnTexts(w->localPortListbox()), rows);
         QVERIFY(!QFileInfo::exists(server.root() + QStringLiteral("/B2.jpg")));
         QCOMPARE(QDir(mount.backing()).entryList(QDir::Files | QDir::Hidden), QStringList { "B2.jpg" });
         QVERIFY(page->UploadButton->isEnabled());
@@ -1158,7 +1159,7 @@ private Q_SLOTS:
         writeFile(small, QByteArray(3 << 10, 's'));
         page->localPortListbox_DropObject({ small, source });
         QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
-        QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "REBOOT", "T1.jpg", "B2.jpg" }));
+        QCOMPARE(columnTexts(w->localPortListbox()), (QStringList { "REBOOT", "T1.jpg", "B2.jpg" }));
 
         mount.hold();
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
@@ -1241,7 +1242,7 @@ private Q_SLOTS:
             writeFile(small, QByteArray(3 << 10, 's'));
             page->localPortListbox_DropObject({ small });
             QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
-            QCOMPARE(columnTexts(w->localPortListbox), (QStringList { "REBOOT", "T1.jpg" }));
+            QCOMPARE(columnTexts(w->localPortListbox()), (QStringList { "REBOOT", "T1.jpg" }));
             QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
 
             mount.hold();
@@ -1408,7 +1409,7 @@ private Q_SLOTS:
         PlayerFilesPage *page = w->playerFilesPage();
         addUploadRows(w, false, { source }, QString::number(8 << 20));
         page->autoRebootCheckBox->setChecked(true);
-        w->localPortListbox->setListIndex(0);
+        w->localPortListbox()->setListIndex(0);
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         const QString stored = server.root() + QStringLiteral("/media/B2.jpg");
         if (informative.isEmpty()) {

@@ -22,6 +22,7 @@
 #include "ui/listbox.h"
 #include "ui/pagepanel.h"
 #include "ui/scripteddialogs.h"
+#include "media/mediapage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -144,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(p->TabPanel1->currentIndex(), 0);
         QVERIFY(!p->TabPanel1->isEnabled());
         QVERIFY(p->isSettingsPanelFolded());
-        QCOMPARE(p->trackListbox->height(), w->frame->height() - 290);
+        QCOMPARE(p->trackListbox->height(), w->frame()->height() - 290);
         QCOMPARE(p->trackListbox->columnCount(), 10);
         for (int c = 0; c < 10; ++c)
             QCOMPARE(p->trackListbox->isColumnHidden(c), c >= 3);
@@ -846,7 +847,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(w));
         selectRows({ 1, 2 });
         QVERIFY(p->removeTrackButton->isDefault());
-        for (QWidget *list : std::initializer_list<QWidget *> { w->placesListBox, w->VolumeBrowser }) {
+        for (QWidget *list : std::initializer_list<QWidget *> { w->mediaPage()->placesListBox(), w->mediaPage()->volumeBrowser() }) {
             list->setFocus();
             QTRY_COMPARE(QApplication::focusWidget(), list);
             QTest::keyClick(list, Qt::Key_Return);
@@ -948,7 +949,7 @@ private Q_SLOTS:
         Q_EMIT p->upDownList->mouseUp();
         QCOMPARE(p->trackListbox->height(), listHeight);
         QVERIFY(!p->TabPanel1->isEnabled());
-        QCOMPARE(p->upDownList->y() + Anchors::of(w->trackGroupBox)->windowOrigin().y(), listHeight + 236);
+        QCOMPARE(p->upDownList->y() + Anchors::of(w->group(QStringLiteral("trackGroupBox")))->windowOrigin().y(), listHeight + 236);
     }
 
     void newAndNames()

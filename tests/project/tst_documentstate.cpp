@@ -71,8 +71,8 @@ void TestDocumentState::changeMarker()
     App app;
     Window1 *w = app.window1();
     for (int i = 0; i < tracks; ++i)
-        w->trackListbox->addRow({ QString::number(i + 1), QStringLiteral("t.mp4") });
-    w->storePlaylistListbox->setCell(0, 5, QStringLiteral("Yes"));
+        w->trackListbox()->addRow({ QString::number(i + 1), QStringLiteral("t.mp4") });
+    w->storePlaylistListbox()->setCell(0, 5, QStringLiteral("Yes"));
     app.pllHeader = QStringLiteral("a.pll");
     app.prjHeader = QStringLiteral("p.prj");
     app.prjSavedBool = true;
@@ -84,7 +84,7 @@ void TestDocumentState::changeMarker()
     QTEST(w->windowTitle(), "title");
     QTEST(app.pllHeader, "pllHeader");
     QTEST(app.prjHeader, "prjHeader");
-    QTEST(w->storePlaylistListbox->cell(0, 5), "savedMark");
+    QTEST(w->storePlaylistListbox()->cell(0, 5), "savedMark");
     QTEST(app.prjSavedBool, "prjSaved");
 }
 
@@ -99,8 +99,8 @@ void TestDocumentState::changeMarkerOnceOnly()
     QCOMPARE(app.prjHeader, QStringLiteral("newprj.prj * "));
     QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj * - Marlow 2"));
     // The page switch's form of the title: two blanks before the dash.
-    w->Toolbar1->editPlaylistItem()->trigger();
-    w->Toolbar1->scheduleItem()->trigger();
+    w->toolbar()->editPlaylistItem()->trigger();
+    w->toolbar()->scheduleItem()->trigger();
     QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj *  - Marlow 2"));
 }
 

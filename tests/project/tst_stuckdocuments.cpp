@@ -97,10 +97,10 @@ private:
 // A playlist of one track in the editor, not saved.
 void fillPlaylist(Window1 *w)
 {
-    w->trackListbox->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
-    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Name, QStringLiteral("Lobby.pll"));
-    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Path, QString());
-    w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QString());
+    w->trackListbox()->addRow({ QStringLiteral("1"), QStringLiteral("t.mp4") });
+    w->storePlaylistListbox()->setCell(0, PlaylistRowColumn::Name, QStringLiteral("Lobby.pll"));
+    w->storePlaylistListbox()->setCell(0, PlaylistRowColumn::Path, QString());
+    w->storePlaylistListbox()->setCell(0, PlaylistRowColumn::Saved, QString());
 }
 
 // A project on the Schedule page: A.pll played by a task, not saved.
@@ -199,9 +199,9 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
     } else if (command.startsWith(QLatin1String("open")) && command.endsWith(QLatin1String("play list"))) {
         fillPlaylist(w);
         QVERIFY(w->playlistPage()->savePlaylistFile(backing + QStringLiteral("/Lobby.pll")));
-        w->storePlaylistListbox->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
+        w->storePlaylistListbox()->setCell(0, PlaylistRowColumn::Saved, QStringLiteral("Yes"));
         app.newPlaylistOpen();
-        QCOMPARE(w->trackListbox->rowCount(), 0);
+        QCOMPARE(w->trackListbox()->rowCount(), 0);
         if (command == QLatin1String("open project play list")) {
             w->schedulePage()->setProjectPlaylists({ { QStringLiteral("Lobby.pll"), path } });
             w->schedulePage()->openPlayListBox->setListIndex(0);
@@ -254,10 +254,10 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
         if (command == QLatin1String("save"))
             return app.prjSavedBool && !windowStays;
         if (command == QLatin1String("save play list"))
-            return w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved) == QLatin1String("Yes");
+            return w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Saved) == QLatin1String("Yes");
         if (command.startsWith(QLatin1String("open ")))
-            return w->storePlaylistListbox->cell(0, PlaylistRowColumn::Path) == path
-                && w->trackListbox->rowCount() == 1;
+            return w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Path) == path
+                && w->trackListbox()->rowCount() == 1;
         if (command == QLatin1String("add play list"))
             return projectPlaylists->rowCount() == playlistsBefore + 1;
         if (command == QLatin1String("export"))
@@ -289,7 +289,7 @@ void TestStuckDocuments::heldMediumCancelsTheCommand()
     if (command == QLatin1String("open"))
         QCOMPARE(w->windowTitle(), QStringLiteral("newprj.prj - Marlow 2"));
     if (command.endsWith(QLatin1String("play list")) && command.startsWith(QLatin1String("open")))
-        QCOMPARE(w->trackListbox->rowCount(), 0); // the editor is left as it was
+        QCOMPARE(w->trackListbox()->rowCount(), 0); // the editor is left as it was
     if (command == QLatin1String("save"))
         QVERIFY(windowStays); // the unsaved project is not lost
 
@@ -390,7 +390,7 @@ void TestStuckDocuments::focusReturnsAfterTheWaitBox()
     mount.release();
     QVERIFY(boxHadFocus);
     QVERIFY(!shownWaitBox());
-    QCOMPARE(w->storePlaylistListbox->cell(0, PlaylistRowColumn::Saved), QStringLiteral("Yes"));
+    QCOMPARE(w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Saved), QStringLiteral("Yes"));
     QTRY_COMPARE(QApplication::focusWidget(), field);
     QVERIFY(!mount.overheld());
 }

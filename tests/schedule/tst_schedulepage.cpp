@@ -18,6 +18,7 @@
 #include "ui/pagepanel.h"
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
+#include "playerfiles/remotefilelist.h"
 
 #include "guitestmain.h"
 #include "listtexts.h"
@@ -81,7 +82,7 @@ private:
             QVERIFY(page->addPlaylist(name, QStringLiteral("/pll/") + name));
     }
 
-    QStringList row(int r) const { return w->schListbox->rowCells(r); }
+    QStringList row(int r) const { return w->schListbox()->rowCells(r); }
 
     // The middle of a calendar cell, in the calendar's coordinates.
     QPoint cellCentre(int cell) const
@@ -177,17 +178,17 @@ private Q_SLOTS:
         // (their layout places at its layout width 889); their controls keep their places in
         // them, and the tops never move.
         auto windowRect = [this](QWidget *control) {
-            return QRect(control->mapTo(w->frame, QPoint(0, 0)), control->size());
+            return QRect(control->mapTo(w->frame(), QPoint(0, 0)), control->size());
         };
         auto checkPlaces = [&] {
-            const int dx = int(w->PagePanel1->width() / 2.0 - 338.5) - 106;
+            const int dx = int(w->pagePanel()->width() / 2.0 - 338.5) - 106;
             QCOMPARE(windowRect(page->GroupBox2), QRect(106 + dx, 85, 166, 167));
             QCOMPARE(windowRect(page->GroupBox20), QRect(106 + dx, 22, 166, 61));
-            QCOMPARE(windowRect(w->schListbox).topLeft(), QPoint(106 + dx, 259));
+            QCOMPARE(windowRect(w->schListbox()).topLeft(), QPoint(106 + dx, 259));
             QCOMPARE(windowRect(page->GroupBox19), QRect(278 + dx, 22, 347, 230));
             QCOMPARE(windowRect(page->todayPushButton), QRect(565 + dx, 14, 58, 19));
             QCOMPARE(windowRect(page->GroupBox18), QRect(631 + dx, 22, 164, 231));
-            QCOMPARE(windowRect(w->GroupBox14).topLeft(), QPoint(709 + dx, 259));
+            QCOMPARE(windowRect(w->group(QStringLiteral("GroupBox14"))).topLeft(), QPoint(709 + dx, 259));
             QCOMPARE(windowRect(page->ProgressWheel2), QRect(776 + dx, 18, 16, 16));
             QCOMPARE(windowRect(page->gtCalendar1), QRect(285 + dx, 80, 333, 164));
             QCOMPARE(windowRect(page->DateSelected), QRect(285 + dx, 49, 217, 25));
@@ -205,7 +206,7 @@ private Q_SLOTS:
             QCOMPARE(windowRect(page->addPushButton), QRect(717 + dx, 272, 70, 20));
             QCOMPARE(windowRect(page->clearAllPushButton), QRect(717 + dx, 537, 70, 20));
         };
-        auto shift = [this] { return int(w->PagePanel1->width() / 2.0 - 338.5) - 106; };
+        auto shift = [this] { return int(w->pagePanel()->width() / 2.0 - 338.5) - 106; };
         const int dx = shift();
         checkPlaces();
         if (QTest::currentTestFailed())
@@ -213,15 +214,15 @@ private Q_SLOTS:
 
         // Wider by 200 and higher by 40: the groups move 100 to the right, the list keeps
         // its width and grows with the page, Clear All and Apply move down with it.
-        const int panelWidth = w->PagePanel1->width();
-        const int listHeight = w->schListbox->height();
+        const int panelWidth = w->pagePanel()->width();
+        const int listHeight = w->schListbox()->height();
         const int applyTop = page->schApplyButton->y();
         w->resize(w->width() + 200, w->height() + 40);
-        QTRY_COMPARE(w->PagePanel1->width(), panelWidth + 200);
+        QTRY_COMPARE(w->pagePanel()->width(), panelWidth + 200);
         QCOMPARE(shift(), dx + 100);
         checkPlaces();
-        QCOMPARE(w->schListbox->width(), 597);
-        QCOMPARE(w->schListbox->height(), listHeight + 40);
+        QCOMPARE(w->schListbox()->width(), 597);
+        QCOMPARE(w->schListbox()->height(), listHeight + 40);
         QCOMPARE(page->schApplyButton->y(), applyTop + 40);
         QCOMPARE(windowRect(page->addPushButton).topLeft(), QPoint(717 + dx + 100, 272));
 
@@ -266,7 +267,7 @@ private Q_SLOTS:
         page->openPlayListBox->setListIndex(-1);
         page->addPushButton_Action();
         QCOMPARE(dialogs->lastText(), QString(ScheduleMessage::SelectPlaylist));
-        QCOMPARE(w->schListbox->rowCount(), 0);
+        QCOMPARE(w->schListbox()->rowCount(), 0);
 
         // A playlist already in the project, and a name with a control character.
         QVERIFY(!page->addPlaylist(QStringLiteral("a.PLL"), QStringLiteral("/x/a.PLL")));
@@ -278,13 +279,13 @@ private Q_SLOTS:
         // The first task, then the same one again.
         page->openPlayListBox->setListIndex(1);
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
-        QCOMPARE(w->schListbox->rowCount(), 1);
+        QCOMPARE(w->schListbox()->rowCount(), 1);
         QCOMPARE(row(0),
             (QStringList { "1", "Once", "Thursday 20 June 2024", "10 : 30 : 00", "B.pll", "2024-06-20" }));
         dialogs->clear();
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
         QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::Duplicated });
-        QCOMPARE(w->schListbox->rowCount(), 1);
+        QCOMPARE(w->schListbox()->rowCount(), 1);
 
         // Up to 40 tasks; the 41st is refused. An empty chooser's message comes first.
         QList<ScheduleTask> tasks;
@@ -293,13 +294,13 @@ private Q_SLOTS:
                 QStringLiteral("00 : 00 : %1").arg(i, 2, 10, QChar(u'0')), "A.pll", "");
         page->setTasks(tasks);
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
-        QCOMPARE(w->schListbox->rowCount(), 40);
-        QCOMPARE(w->schListbox->cell(39, 0), QStringLiteral("40"));
+        QCOMPARE(w->schListbox()->rowCount(), 40);
+        QCOMPARE(w->schListbox()->cell(39, 0), QStringLiteral("40"));
         dialogs->clear();
         page->sText->setText(QStringLiteral("01"));
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
         QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::TooManyTasks });
-        QCOMPARE(w->schListbox->rowCount(), 40);
+        QCOMPARE(w->schListbox()->rowCount(), 40);
         page->clearProjectPlaylists();
         dialogs->clear();
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
@@ -315,7 +316,7 @@ private Q_SLOTS:
         const QStringList first = row(0);
         const QStringList third = row(2);
 
-        w->schListbox->setListIndex(1);
+        w->schListbox()->setListIndex(1);
         QVERIFY(!page->editPushButton->isEnabled());
         // Touching the editor without a change: the task is its own duplicate.
         QTest::mouseClick(page->weeklyRadioButton, Qt::LeftButton);
@@ -334,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(page->hText->text(), QStringLiteral("07"));
 
         // Editing the Weekly task into a Daily one keeps its real date.
-        w->schListbox->setListIndex(1);
+        w->schListbox()->setListIndex(1);
         QTest::mouseClick(page->dailyRadioButton, Qt::LeftButton);
         QVERIFY(!page->DateSelected->isVisible());
         QTest::mouseClick(page->editPushButton, Qt::LeftButton);
@@ -351,7 +352,7 @@ private Q_SLOTS:
             task("3", "Once", "Friday 05 June 2009", "12 : 00 : 00", "Gone.pll", "2009-06-05") });
         page->openPlayListBox->setListIndex(0);
 
-        w->schListbox->setListIndex(0);
+        w->schListbox()->setListIndex(0);
         QVERIFY(page->dailyRadioButton->isChecked());
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Day"));
         QVERIFY(!page->DateSelected->isVisible());
@@ -364,7 +365,7 @@ private Q_SLOTS:
         QVERIFY(!page->addPushButton->isEnabled());
         QCOMPARE(w->scheduleState().DateSQLstr, QStringLiteral("2024-06-20")); // a Daily row has no real date
 
-        w->schListbox->setListIndex(1);
+        w->schListbox()->setListIndex(1);
         QVERIFY(page->monthlyRadioButton->isChecked());
         QCOMPARE(page->DateSelected->text(), QStringLiteral("05"));
         QVERIFY(page->displayOFFRadioButton->isChecked());
@@ -373,7 +374,7 @@ private Q_SLOTS:
 
         // A playlist no longer in the chooser: Playlist File on, chooser selection kept.
         // The row's real date becomes the editor's date.
-        w->schListbox->setListIndex(2);
+        w->schListbox()->setListIndex(2);
         QVERIFY(page->onceRadioButton->isChecked());
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Friday 05 June 2009"));
         QVERIFY(page->playlistFileRadioButton->isChecked());
@@ -423,42 +424,42 @@ private Q_SLOTS:
         page->schApplyButton_Action();
         QVERIFY(page->scheduleApplied());
         // The Deploy page's lists, as a deployment leaves them.
-        w->deployFileListbox->addRow({ QStringLiteral("DEFAULT.PRJ") });
+        w->deployFileListbox()->addRow({ QStringLiteral("DEFAULT.PRJ") });
         w->iniFileQueue()->appendToDeployList(QStringLiteral("SCHEDULE.INI"));
         w->iniFileQueue()->appendToUploadList(QStringLiteral("SCHEDULE.INI"));
         w->iniFileQueue()->appendToUploadList(QStringLiteral("UPDATE.INI"));
 
         // Remove without a selected row does nothing at all.
         page->removePushButton_Action();
-        QCOMPARE(w->schListbox->rowCount(), 3);
+        QCOMPARE(w->schListbox()->rowCount(), 3);
         QVERIFY(page->scheduleApplied());
 
         // Removing task 2 renumbers, withdraws SCHEDULE.INI from both lists and marks the
         // project changed.
         m_app->prjSavedBool = true;
-        w->schListbox->setListIndex(1);
+        w->schListbox()->setListIndex(1);
         QTest::mouseClick(page->removePushButton, Qt::LeftButton);
-        QCOMPARE(w->schListbox->rowCount(), 2);
-        QCOMPARE(w->schListbox->cell(0, 0), QStringLiteral("1"));
-        QCOMPARE(w->schListbox->cell(1, 0), QStringLiteral("2"));
-        QCOMPARE(w->schListbox->cell(1, 3), QStringLiteral("03 : 00 : 00"));
+        QCOMPARE(w->schListbox()->rowCount(), 2);
+        QCOMPARE(w->schListbox()->cell(0, 0), QStringLiteral("1"));
+        QCOMPARE(w->schListbox()->cell(1, 0), QStringLiteral("2"));
+        QCOMPARE(w->schListbox()->cell(1, 3), QStringLiteral("03 : 00 : 00"));
         QVERIFY(!page->scheduleApplied());
         // No task stays selected: a second quick click removes nothing more.
-        QCOMPARE(w->schListbox->listIndex(), -1);
+        QCOMPARE(w->schListbox()->listIndex(), -1);
         QVERIFY(!page->removePushButton->isEnabled());
         page->removePushButton_Action();
-        QCOMPARE(w->schListbox->rowCount(), 2);
-        QCOMPARE(test::columnTexts(w->deployFileListbox), QStringList { "DEFAULT.PRJ" });
-        QCOMPARE(test::columnTexts(w->localPortListbox), QStringList { "UPDATE.INI" });
+        QCOMPARE(w->schListbox()->rowCount(), 2);
+        QCOMPARE(test::columnTexts(w->deployFileListbox()), QStringList { "DEFAULT.PRJ" });
+        QCOMPARE(test::columnTexts(w->localPortListbox()), QStringList { "UPDATE.INI" });
         QVERIFY(!m_app->prjSavedBool);
         QVERIFY(w->windowTitle().startsWith(m_app->prjTempHeader + QStringLiteral(" * ")));
 
         // Clear All empties the list and the deploy lists and disables itself.
-        w->schListbox->setListIndex(0);
+        w->schListbox()->setListIndex(0);
         QVERIFY(page->clearAllPushButton->isEnabled());
         QTest::mouseClick(page->clearAllPushButton, Qt::LeftButton);
-        QCOMPARE(w->schListbox->rowCount(), 0);
-        QCOMPARE(w->deployFileListbox->rowCount(), 0);
+        QCOMPARE(w->schListbox()->rowCount(), 0);
+        QCOMPARE(w->deployFileListbox()->rowCount(), 0);
         QVERIFY(!page->clearAllPushButton->isEnabled());
 
         // Apply on an empty list refuses; Cancel always withdraws.
@@ -507,7 +508,7 @@ private Q_SLOTS:
         QTest::keyClick(page->mText, Qt::Key_Backspace);
         QCOMPARE(page->mText->text(), QString());
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
-        QCOMPARE(w->schListbox->cell(0, 3), QStringLiteral("23 : 00 : 09"));
+        QCOMPARE(w->schListbox()->cell(0, 3), QStringLiteral("23 : 00 : 09"));
         QCOMPARE(page->mText->text(), QStringLiteral("00"));
 
         // Typing into a field that holds two digits replaces them, wherever the caret is.
@@ -518,7 +519,7 @@ private Q_SLOTS:
         QCOMPARE(page->mText->text(), QStringLiteral("45"));
 
         // A key in a field enables Edit while a task is selected.
-        w->schListbox->setListIndex(0);
+        w->schListbox()->setListIndex(0);
         QVERIFY(!page->editPushButton->isEnabled());
         QTest::keyClick(page->sText, Qt::Key_Right);
         QVERIFY(page->editPushButton->isEnabled());
@@ -573,7 +574,7 @@ private Q_SLOTS:
         page->setTasks({});
         page->addPlaylist(QStringLiteral("A.pll"), QStringLiteral("/p/A.pll"));
         QTest::mouseClick(page->addPushButton, Qt::LeftButton);
-        QCOMPARE(w->schListbox->cell(0, 3),
+        QCOMPARE(w->schListbox()->cell(0, 3),
             hours + QStringLiteral(" : ") + minutes + QStringLiteral(" : ") + seconds);
     }
 
@@ -608,9 +609,9 @@ private Q_SLOTS:
         // and every recurrence; Add stores the picked date.
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Monday 03 June 2024"));
         m_clock.set(QDateTime(QDate(2024, 7, 2), QTime(12, 0, 1))); // a Tuesday
-        w->Toolbar1->editPlaylistItem()->trigger();
+        w->toolbar()->editPlaylistItem()->trigger();
         QCOMPARE(w->MainPage(), 0);
-        w->Toolbar1->scheduleItem()->trigger();
+        w->toolbar()->scheduleItem()->trigger();
         QCOMPARE(w->MainPage(), 1);
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Monday 03 June 2024"));
         QCOMPARE(w->scheduleState().DateSQLstr, QStringLiteral("2024-06-03"));
@@ -693,7 +694,7 @@ private Q_SLOTS:
         QVERIFY(!lobby.isEmpty() && !night.isEmpty() && !spare.isEmpty());
         m_app->chooseBox()->nerkaBol = true;
         w->Win1Activate();
-        w->Toolbar1->scheduleItem()->trigger();
+        w->toolbar()->scheduleItem()->trigger();
         for (const QString &path : { lobby, night, spare }) {
             dialogs->setNextFileName(path);
             m_app->runCommand(QStringLiteral("AddOpenPlaylist"));
@@ -755,7 +756,7 @@ private Q_SLOTS:
 
         // Quit, start again, Schedule > Open.
         startAgain();
-        w->Toolbar1->scheduleItem()->trigger();
+        w->toolbar()->scheduleItem()->trigger();
         dialogs->clear();
         dialogs->setNextFileName(projectPath);
         m_app->runCommand(QStringLiteral("OpenPRJFile"));
@@ -769,7 +770,7 @@ private Q_SLOTS:
         QVERIFY(m_app->prjSavedBool);
         QCOMPARE(w->windowTitle(), QStringLiteral("Lobby.prj - Marlow 2"));
         // The reopened tasks are the same tasks: adding one again is a duplicate.
-        w->schListbox->setListIndex(0);
+        w->schListbox()->setListIndex(0);
         QTest::mouseClick(page->onceRadioButton, Qt::LeftButton);
         QTest::mouseClick(page->editPushButton, Qt::LeftButton);
         QCOMPARE(dialogs->texts(), QStringList { ScheduleMessage::Duplicated });
@@ -788,11 +789,11 @@ private Q_SLOTS:
         }
         m_app->chooseBox()->nerkaBol = true;
         w->Win1Activate();
-        w->Toolbar1->editPlaylistItem()->trigger();
+        w->toolbar()->editPlaylistItem()->trigger();
         PlaylistPage *editor = w->playlistPage();
         editor->trackListbox_DropObject({ QUrl::fromLocalFile(media.filePath(QStringLiteral("intro.mpg"))),
             QUrl::fromLocalFile(media.filePath(QStringLiteral("logo.jpg"))) });
-        QCOMPARE(w->trackListbox->rowCount(), 2);
+        QCOMPARE(w->trackListbox()->rowCount(), 2);
         Q_EMIT editor->upDownList->mouseMove();
         Q_EMIT editor->upDownList->mouseUp();
         QVERIFY(editor->TabPanel1->isEnabled());
@@ -803,9 +804,9 @@ private Q_SLOTS:
 
         // Track 1: 3 times, then stop, level 4; track 2: mute. Keys only.
         const auto clickTrack = [this](int row) {
-            QTest::mouseClick(w->trackListbox->viewport(), Qt::LeftButton, {},
-                w->trackListbox->visualItemRect(w->trackListbox->row(row)).center());
-            QCOMPARE(w->trackListbox->listIndex(), row);
+            QTest::mouseClick(w->trackListbox()->viewport(), Qt::LeftButton, {},
+                w->trackListbox()->visualItemRect(w->trackListbox()->row(row)).center());
+            QCOMPARE(w->trackListbox()->listIndex(), row);
         };
         clickTrack(0);
         editor->timesTextField->setFocus();
@@ -818,8 +819,8 @@ private Q_SLOTS:
         clickTrack(1);
         key(editor->muteRadioButton, Qt::Key_Space);
         key(editor->repeatCheckBox, Qt::Key_Space);
-        QCOMPARE(w->trackListbox->rowCount(), 2);
-        const auto settings = [this](int row) { return w->trackListbox->rowCells(row).mid(5, 3); };
+        QCOMPARE(w->trackListbox()->rowCount(), 2);
+        const auto settings = [this](int row) { return w->trackListbox()->rowCells(row).mid(5, 3); };
         QCOMPARE(settings(0), (QStringList { "Time3", "Stop", "4" }));
         QCOMPARE(settings(1), (QStringList { "Second5", "Next", "Mute" }));
         const QString playlist = w->projectState().playlistFolder + QStringLiteral("/Trial.pll");
@@ -829,13 +830,13 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(playlist).isFile());
 
         // The schedule: the playlist, a date picked, the pages switched, two tasks.
-        w->Toolbar1->scheduleItem()->trigger();
+        w->toolbar()->scheduleItem()->trigger();
         dialogs->setNextFileName(playlist);
         m_app->runCommand(QStringLiteral("AddOpenPlaylist"));
         clickDay(25);
         typeTime(page->hText, QStringLiteral("7"));
-        w->Toolbar1->editPlaylistItem()->trigger();
-        w->Toolbar1->scheduleItem()->trigger();
+        w->toolbar()->editPlaylistItem()->trigger();
+        w->toolbar()->scheduleItem()->trigger();
         QCOMPARE(page->DateSelected->text(), QStringLiteral("Tuesday 25 June 2024"));
         typeTime(page->hText, QStringLiteral("7"));
         typeTime(page->mText, QStringLiteral("30"));
@@ -863,15 +864,15 @@ private Q_SLOTS:
         startAgain();
         m_app->chooseBox()->nerkaBol = true;
         w->Win1Activate();
-        w->Toolbar1->scheduleItem()->trigger();
+        w->toolbar()->scheduleItem()->trigger();
         dialogs->setNextFileName(project);
         m_app->runCommand(QStringLiteral("OpenPRJFile"));
         QCOMPARE(page->tasks(), made);
-        w->Toolbar1->editPlaylistItem()->trigger();
+        w->toolbar()->editPlaylistItem()->trigger();
         dialogs->setNextFileName(playlist);
         m_app->runCommand(QStringLiteral("OpenPlaylist"));
         QCOMPARE(dialogs->texts(), QStringList());
-        QCOMPARE(w->trackListbox->rowCount(), 2);
+        QCOMPARE(w->trackListbox()->rowCount(), 2);
         QCOMPARE(settings(0), (QStringList { "Time3", "Stop", "4" }));
         QCOMPARE(settings(1), (QStringList { "Second5", "Next", "Mute" }));
         QVERIFY(w->playlistPage()->repeatCheckBox->isChecked());
