@@ -17,12 +17,7 @@ FtpReports::FtpReports(Window1 *window)
 
 void FtpReports::sheet(const QString &title, const QString &message, const QString &windowTitle)
 {
-    Report r;
-    r.sheet = true;
-    r.title = title;
-    r.text = message;
-    r.windowTitle = windowTitle;
-    add(std::move(r));
+    sheet(title, message, QList<Dialogs::NameList>(), windowTitle);
 }
 
 void FtpReports::sheet(
