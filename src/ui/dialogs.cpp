@@ -567,7 +567,7 @@ private:
                 m_separated = true;
             }
             const QString &line = lineOf(part, m_line);
-            const qsizetype take = qMin(line.size() - m_at, kSlice - slice.size());
+            const qsizetype take = qMin(line.size() - m_at, qMax(kSlice - slice.size(), qsizetype(0)));
             slice += QStringView(line).mid(m_at, take);
             m_at += take;
             if (m_at < line.size())
