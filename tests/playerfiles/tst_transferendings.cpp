@@ -380,6 +380,7 @@ private Q_SLOTS:
                 + QStringList { local.path() + QStringLiteral("/big.mpg") } + writeLocalFiles(local.path(), names);
         }
         addUploadRows(w, false, paths, QStringLiteral("2"));
+        w->localPortListbox->setListIndex(0);
 
         // The whole report.
         QStringList lines;
