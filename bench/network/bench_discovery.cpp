@@ -116,7 +116,8 @@ int main(int argc, char **argv)
     std::printf("flood: %d replies from one sender, then one each from %d senders\n", kOneSender, senders);
     std::printf("rows listed: %d\n", t->ipListbox->rowCount());
     std::printf("below the list: \"%s\"\n", qPrintable(t->unlistedText->text()));
-    std::printf("longest hold: %.1f ms between timer ticks (goal under %.0f ms); longest event %.1f ms (%s)\n",
-        longestGap, kGoalMs, qapp.longestMs(), qapp.what().constData());
+    std::printf("longest hold: %.1f ms between timer ticks (goal under %.0f ms); longest event %.1f ms (%s), "
+                "of which the thread ran %.1f ms\n",
+        longestGap, kGoalMs, qapp.longestMs(), qapp.what().constData(), qapp.longestRanMs());
     return longestGap < kGoalMs ? 0 : 1;
 }

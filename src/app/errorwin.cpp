@@ -98,17 +98,17 @@ QString ErrorWin::longTimeText(const QTime &time)
     return QLocale::system().toString(time, format);
 }
 
-void ErrorWin::Set(QWidget *parent, const QString &title, const QString &message, const QStringList &lines)
+void ErrorWin::Set(QWidget *parent, const QString &title, const QString &message,
+    const QList<Dialogs::NameList> &lists, const QString &gap)
 {
     const QDateTime now = Clock::instance().now();
     TitleField->setText(title);
     const int lineSpacing = std::max(1, MessageField->fontMetrics().lineSpacing());
-    const Dialogs::BoundedText text = Dialogs::listsBounded(message,
-        lines.isEmpty() ? QList<Dialogs::NameList>() : QList<Dialogs::NameList> { { QString(), lines } },
-        QStringLiteral("\n"), MessageField->font(), kMessageArea.width(), kMostMessageHeight / lineSpacing);
+    const Dialogs::BoundedText text = Dialogs::listsBounded(
+        message, lists, gap, MessageField->font(), kMessageArea.width(), kMostMessageHeight / lineSpacing);
     MessageField->setText(text.shown);
     delete m_details;
-    m_details = text.cut ? Dialogs::makeDetails(this, text.whole, Dialogs::detailLines(parent)) : nullptr;
+    m_details = text.cut ? Dialogs::makeDetails(this, message, lists, gap, Dialogs::detailLines(parent)) : nullptr;
     errorTime->setText(QStringLiteral("Time: ") + longTimeText(now.time()));
     if (parent && parent != parentWidget())
         setParent(parent, windowFlags());
@@ -173,10 +173,11 @@ void ErrorWin::OKButton_Action()
         files->UploadButton->setEnabled(true);
 }
 
-ErrorWin *Window1::ShowError(const QString &title, const QString &message, const QStringList &lines)
+ErrorWin *Window1::ShowError(
+    const QString &title, const QString &message, const QList<Dialogs::NameList> &lists, const QString &gap)
 {
     auto *sheet = new ErrorWin(this);
-    sheet->Set(this, title, message, lines);
+    sheet->Set(this, title, message, lists, gap);
     return sheet;
 }
 

@@ -6,6 +6,8 @@
 // Enter and Escape all run OKButton_Action: the connection ends and the main window goes
 // back to the Deploy page with the player-file controls reset.
 
+#include "ui/dialogs.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -25,10 +27,11 @@ public:
     explicit ErrorWin(Window1 *window);
 
     // Fills the sheet (title, message, "Time: " and now in the long time form) and shows
-    // it window-modal on parent without waiting. lines (failed items) follow the message,
-    // bounded as a message box bounds its lists: the sheet names what fits and holds them
-    // whole in its details.
-    void Set(QWidget *parent, const QString &title, const QString &message, const QStringList &lines = {});
+    // it window-modal on parent without waiting. lists (failed items, what an upload cut off
+    // did) follow the message, each after gap, bounded as a message box bounds its lists: the
+    // sheet names what fits and holds them whole in its details.
+    void Set(QWidget *parent, const QString &title, const QString &message,
+        const QList<Dialogs::NameList> &lists = {}, const QString &gap = QStringLiteral("\n"));
     void OKButton_Action();
 
     // Controls, named as laid out.

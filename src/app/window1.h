@@ -299,7 +299,8 @@ public:
     void AllListboxListCount() override;
     // Shows an FTP error as a new ErrorWin sheet on this window, at once (the connection's
     // handlers report through ftpReports, which calls this from the event loop).
-    ErrorWin *ShowError(const QString &title, const QString &message, const QStringList &lines = {}) override;
+    ErrorWin *ShowError(const QString &title, const QString &message, const QList<Dialogs::NameList> &lists = {},
+        const QString &gap = QStringLiteral("\n")) override;
 
     // ---- export and import (src/bundle) ----
     // kind "PLL": the editor's playlist, "PRJ": the schedule project, as a bundle folder

@@ -167,11 +167,15 @@ void DatalogFetch::watchConnection()
         }
         if (!cancelled || tooLarge)
             return;
-        m_transfers.ftpReports->message(QStringLiteral("The datalog fetch was cancelled."),
-            arrived.isEmpty() ? QStringLiteral("No file of it arrived.")
-                              : QStringLiteral("These files arrived and are kept in ")
-                    + QDir::toNativeSeparators(folders::datalogFolder()) + QStringLiteral(":\n")
-                    + arrived.join(QLatin1Char('\n')));
+        if (arrived.isEmpty()) {
+            m_transfers.ftpReports->message(
+                QStringLiteral("The datalog fetch was cancelled."), QStringLiteral("No file of it arrived."));
+            return;
+        }
+        m_transfers.ftpReports->message(QStringLiteral("The datalog fetch was cancelled."), QString(),
+            { { QStringLiteral("These files arrived and are kept in ")
+                    + QDir::toNativeSeparators(folders::datalogFolder()) + QLatin1Char(':'),
+                arrived } });
     });
 }
 

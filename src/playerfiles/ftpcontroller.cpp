@@ -291,13 +291,14 @@ void FtpController::mySocket_ProgressChange(const QString &task, const QString &
 
 void FtpController::mySocket_TimedOut(const QString &, const FTPResponse &)
 {
-    QString text
+    const QString text
         = QStringLiteral("The server exceeded the %1 second timeout.").arg(m_transfers.mySocket->Timeout());
+    UploadRun::CutOff cut;
     if (m_page)
-        text += m_page->uploadRun()->cutOff();
+        cut = m_page->uploadRun()->cutOff();
     endPending();
     CloseProgress();
-    m_transfers.ftpReports->sheet(QStringLiteral("Connection closed"), text);
+    m_transfers.ftpReports->sheet(QStringLiteral("Connection closed"), text + cut.note, cut.lists);
 }
 
 void FtpController::mySocket_ProtocolError(const FTPResponse &response)
@@ -311,13 +312,14 @@ void FtpController::mySocket_ProtocolError(const FTPResponse &response)
 
 void FtpController::mySocket_TCPError(int code)
 {
-    QString text = QStringLiteral("A TCP Error %1 was encountered.").arg(code);
+    const QString text = QStringLiteral("A TCP Error %1 was encountered.").arg(code);
     // An upload cut off: what is and what is not on the other side.
+    UploadRun::CutOff cut;
     if (m_page)
-        text += m_page->uploadRun()->cutOff();
+        cut = m_page->uploadRun()->cutOff();
     endPending();
     CloseProgress();
-    m_transfers.ftpReports->sheet(QStringLiteral("Connection Lost"), text);
+    m_transfers.ftpReports->sheet(QStringLiteral("Connection Lost"), text + cut.note, cut.lists);
 }
 
 void FtpController::mySocket_AbortSuccess()
@@ -328,14 +330,15 @@ void FtpController::mySocket_AbortSuccess()
 void FtpController::mySocket_AbortUnanswered()
 {
     // The connection is closed: the operator may connect again at once.
-    QString text = QStringLiteral("The server did not answer the cancel, so the connection was closed.");
+    const QString text = QStringLiteral("The server did not answer the cancel, so the connection was closed.");
+    UploadRun::CutOff cut;
     if (m_page)
-        text += m_page->uploadRun()->cutOff();
+        cut = m_page->uploadRun()->cutOff();
     endPending();
     CloseProgress();
     // The operator asked for the cancel: the sheet's window says so, not "Error".
     m_transfers.ftpReports->sheet(
-        QStringLiteral("Connection closed"), text, QStringLiteral("Cancelled - Marlow 2"));
+        QStringLiteral("Connection closed"), text + cut.note, cut.lists, QStringLiteral("Cancelled - Marlow 2"));
 }
 
 // ---- Cancel of FTP work (the progress window) ----

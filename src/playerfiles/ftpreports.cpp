@@ -17,10 +17,18 @@ FtpReports::FtpReports(Shell *window)
 
 void FtpReports::sheet(const QString &title, const QString &message, const QString &windowTitle)
 {
+    sheet(title, message, QList<Dialogs::NameList>(), windowTitle);
+}
+
+void FtpReports::sheet(
+    const QString &title, const QString &message, const QList<Dialogs::NameList> &lists, const QString &windowTitle)
+{
     Report r;
     r.sheet = true;
     r.title = title;
     r.text = message;
+    r.lists = lists;
+    r.gap = QStringLiteral("\n\n");
     r.windowTitle = windowTitle;
     add(std::move(r));
 }
@@ -78,7 +86,8 @@ void FtpReports::showNext()
         m_shown = true;
         if (r.sheet) {
             // The sheet does not wait: the next report comes when it has gone.
-            ErrorWin *sheet = m_w->ShowError(r.title, r.text, r.lists.value(0).names);
+            ErrorWin *sheet
+                = m_w->ShowError(r.title, r.text, r.lists, r.gap.isEmpty() ? QStringLiteral("\n") : r.gap);
             if (!r.windowTitle.isEmpty())
                 sheet->setWindowTitle(r.windowTitle);
             connect(sheet, &QObject::destroyed, this, [this] {

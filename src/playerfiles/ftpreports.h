@@ -32,6 +32,10 @@ public:
     // An error sheet with title and message; windowTitle, when given, in place of the
     // sheet's own "Error" (a connection closed after the operator's Cancel is no error).
     void sheet(const QString &title, const QString &message, const QString &windowTitle = {});
+    // The same with lists under the message, each after a blank line, bounded as a box
+    // bounds its lists (what an upload cut off by the connection's end did).
+    void sheet(const QString &title, const QString &message, const QList<Dialogs::NameList> &lists,
+        const QString &windowTitle = {});
     // An error sheet whose message is a list of lines (the failed items of a queue), bounded
     // as a box bounds its lists.
     void sheet(const QString &title, const QStringList &lines);

@@ -577,12 +577,17 @@ void PlayerFilesPage::startDownload(
         return;
     // What this computer already holds under those names is replaced only when the
     // operator says so.
-    if (!present.isEmpty()
-        && !Dialogs::instance().question(w->windowWidget(),
-            QStringLiteral("The chosen folder ( ") + visibleName(folder)
-                + QStringLiteral(" ) already holds items of these names. Do you want to replace them?"),
-            present.join(QLatin1Char('\n'))))
-        return;
+    if (!present.isEmpty()) {
+        Dialogs::MessageRequest request;
+        request.text = QStringLiteral("The chosen folder ( ") + visibleName(folder)
+            + QStringLiteral(" ) already holds items of these names. Do you want to replace them?");
+        request.lists = { { QString(), present } };
+        request.icon = Dialogs::Icon::Question;
+        request.buttons = { QStringLiteral("Yes"), QStringLiteral("No") };
+        request.escapeButton = 1;
+        if (Dialogs::instance().showMessage(w->windowWidget(), request) != 0)
+            return;
+    }
     FTPQueue queue;
     for (const DownloadTarget &target : targets) {
         const FTPListItem &item = target.item;

@@ -13,10 +13,10 @@ namespace marlow2::filecontrol {
 
 namespace {
 
-void addParagraph(QStringList *paragraphs, const QString &heading, const QStringList &lines)
+void addPart(QList<ReportPart> *parts, const QString &heading, const QStringList &items)
 {
-    if (!lines.isEmpty())
-        paragraphs->append(heading + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    if (!items.isEmpty())
+        parts->append({ heading, items });
 }
 
 QString withoutTrailingSlash(QString folder)
@@ -206,19 +206,17 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
             = QStringLiteral("The REBOOT file may be on the server, so the players may restart.");
     else if (facts.restartHeldBack)
         outcome.restartNote = QStringLiteral("No REBOOT file was stored.");
-    QStringList paragraphs;
     if (!facts.folderProblem.isEmpty())
-        paragraphs << facts.folderProblem;
-    addParagraph(&paragraphs,
+        outcome.details << ReportPart { facts.folderProblem, {} };
+    addPart(&outcome.details,
         (facts.serverMode ? QStringLiteral("The server") : QStringLiteral("The player"))
             + (partly.size() > 1 ? QStringLiteral(" holds only part of these files:")
                                  : QStringLiteral(" holds only part of this file:")),
         partly);
-    addParagraph(&paragraphs, QStringLiteral("Sent, but not confirmed as stored:"), unconfirmed);
-    addParagraph(&paragraphs, QStringLiteral("Not stored:"), notStored);
-    addParagraph(&paragraphs, QStringLiteral("Not sent:"), notSent);
-    addParagraph(&paragraphs, QStringLiteral("Left out:"), facts.leftOut);
-    outcome.details = paragraphs.join(QStringLiteral("\n\n"));
+    addPart(&outcome.details, QStringLiteral("Sent, but not confirmed as stored:"), unconfirmed);
+    addPart(&outcome.details, QStringLiteral("Not stored:"), notStored);
+    addPart(&outcome.details, QStringLiteral("Not sent:"), notSent);
+    addPart(&outcome.details, QStringLiteral("Left out:"), facts.leftOut);
     return outcome;
 }
 

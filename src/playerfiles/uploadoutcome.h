@@ -42,6 +42,15 @@ struct UploadFacts
     bool sizesTold = false;
 };
 
+// A part of an upload's report: its heading line, then one line per item (none for a part
+// that is its heading alone). The box that shows it names of the items what fits its
+// screen and holds them whole in its details.
+struct ReportPart
+{
+    QString heading;
+    QStringList items;
+};
+
 struct UploadOutcome
 {
     bool whole = false; // every row sent and every operation done
@@ -53,14 +62,14 @@ struct UploadOutcome
     // (player mode); in server mode what is on the server: "No REBOOT file was stored.", or
     // that a REBOOT file is (or may be) there, so the players may restart. Empty otherwise.
     QString restartNote;
-    // Paragraphs, one per kind, each a heading line and one line per item: the folder's
+    // Parts, one per kind, each a heading line and one line per item: the folder's
     // problem, the file the server holds only in part (some of its bytes went, not all, it
     // kept fewer than were sent, or it was left there empty; with the reason when it failed
     // on its own), the file whose every byte went but which the server did not confirm (nor
     // showed whole when asked after, with why), what
     // was not stored (the server holds nothing of it; with the reason), what was never sent
     // (none of its bytes went, and the server does not hold it), and the rows left out.
-    QString details;
+    QList<ReportPart> details;
     // What arrived whole, by remote path: each operation done, and the files of a folder
     // stopped on its way that arrived before it stopped.
     QStringList sent;

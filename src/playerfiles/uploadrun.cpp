@@ -33,6 +33,18 @@ QString stagingFailureText(const QString &fileName)
         + QStringLiteral(" ) could not be written, so nothing was sent.");
 }
 
+// The report's parts as the box's lists, each after a blank line (listGap).
+QList<Dialogs::NameList> listsOf(const QList<filecontrol::ReportPart> &parts)
+{
+    QList<Dialogs::NameList> lists;
+    lists.reserve(parts.size());
+    for (const filecontrol::ReportPart &part : parts)
+        lists << Dialogs::NameList { part.heading, part.items };
+    return lists;
+}
+
+const QString kListGap = QStringLiteral("\n\n");
+
 } // namespace
 
 UploadRun::UploadRun(Shell *w, TransferState &transfers, const RemoteFileModel *remote, QObject *parent)
@@ -312,7 +324,7 @@ void UploadRun::start(const Staged &staged)
         enableUpload();
         m_transfers.ftpReports->message(QStringLiteral("Nothing was uploaded.")
                 + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
-            outcome.details);
+            QString(), listsOf(outcome.details), kListGap);
         return;
     }
     if (!w->ftp()->performQueue(queue, FtpController::QueueUpload)) {
@@ -537,7 +549,7 @@ void UploadRun::end()
     enableUpload();
     m_transfers.ftpReports->message(
         headline + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote),
-        outcome.details);
+        QString(), listsOf(outcome.details), kListGap);
 }
 
 bool UploadRun::takeRefusal() const
@@ -549,7 +561,7 @@ bool UploadRun::takeRefusal() const
             && (!m_state.headline.isEmpty() || m_state.checking));
 }
 
-QString UploadRun::cutOff()
+UploadRun::CutOff UploadRun::cutOff()
 {
     dropCheck();
     if (m_state.stage == Stage::None)
@@ -570,8 +582,8 @@ QString UploadRun::cutOff()
     m_state = State();
     if (filesArrived || outcome.whole)
         return {};
-    return (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote)
-        + QStringLiteral("\n\n") + outcome.details;
+    return { outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote,
+        listsOf(outcome.details) };
 }
 
 void UploadRun::disconnected()
@@ -589,7 +601,8 @@ void UploadRun::disconnected()
         socket->Abort(true);
         running = socket->runningQueue();
     }
-    QString text, details;
+    QString text;
+    QList<Dialogs::NameList> lists;
     if (m_state.stage == Stage::Reboot) {
         // The files had arrived; the request goes in one command.
         const bool sent = own && running && running->Count() > 0 && running->Item(0).begun;
@@ -607,19 +620,16 @@ void UploadRun::disconnected()
             text = (m_state.headline.isEmpty() ? QStringLiteral("The upload was stopped by the Disconnect.")
                                                : m_state.headline)
                 + (outcome.restartNote.isEmpty() ? QString() : QLatin1Char(' ') + outcome.restartNote);
-            QStringList paragraphs;
             if (!outcome.sent.isEmpty())
-                paragraphs << QStringLiteral("Sent:\n") + outcome.sent.join(QLatin1Char('\n'));
-            if (!outcome.details.isEmpty())
-                paragraphs << outcome.details;
-            details = paragraphs.join(QStringLiteral("\n\n"));
+                lists << Dialogs::NameList { QStringLiteral("Sent:"), outcome.sent };
+            lists << listsOf(outcome.details);
         }
     }
     m_state = State();
     if (underWay)
         enableUpload();
     if (!text.isEmpty())
-        m_transfers.ftpReports->message(text, details);
+        m_transfers.ftpReports->message(text, QString(), lists, kListGap);
 }
 
 void UploadRun::enableUpload()

@@ -18,6 +18,7 @@
 #include "playerfiles/transferstate.h"
 #include "playerfiles/uploadoutcome.h"
 #include "playerfiles/ftpcontroller.h"
+#include "ui/dialogs.h"
 
 #include <QList>
 #include <QObject>
@@ -114,8 +115,14 @@ public:
     // the upload's report tells it, so no sheet is needed.
     bool takeRefusal() const;
     // The connection is gone under the upload: the upload ends, and this is what its report
-    // says, to stand after the sheet's own text; empty when no upload runs.
-    QString cutOff();
+    // says: note to stand after the sheet's own text, then lists, each after a blank line;
+    // both empty when no upload runs.
+    struct CutOff
+    {
+        QString note;
+        QList<Dialogs::NameList> lists;
+    };
+    CutOff cutOff();
     // The page's Disconnect, before the connection is closed: an upload under way is stopped
     // as a Cancel stops it and ends, and its report says what was sent, what the server
     // holds only in part and what was not sent, and that the restart it held back was not

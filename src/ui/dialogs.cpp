@@ -17,6 +17,8 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -265,7 +267,8 @@ MessageBox *makeMessageBox(QWidget *parent, const Dialogs::MessageRequest &reque
         request.listGap, box->font(), qMin(Dialogs::screenRoom(parent).width() / 2, 500), Dialogs::listLines(parent));
     box->setInformativeText(informative.shown);
     if (informative.cut)
-        box->setDetails(Dialogs::makeDetails(box, informative.whole, Dialogs::detailLines(parent)));
+        box->setDetails(Dialogs::makeDetails(
+            box, request.informative, request.lists, request.listGap, Dialogs::detailLines(parent)));
     // The informative text is auto-detected as rich text by Qt; make it plain as well.
     if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
@@ -482,7 +485,6 @@ Dialogs::BoundedText Dialogs::listsBounded(const QString &informative, const QLi
             shown << part.join(u'\n');
     }
     text.shown = shown.join(gap);
-    text.whole = wholeText(informative, lists, gap);
     return text;
 }
 
@@ -504,60 +506,131 @@ QString Dialogs::wholeText(const QString &informative, const QList<NameList> &li
 
 namespace {
 
-// Puts a text into a details area a slice at a time, from the event loop: a text goes into
-// the area's document at a cost for each of its lines (20,000 names held the window 70 ms),
-// so no slice is longer than kSlice characters, and the window answers between two slices.
+// Puts informative and the lists into a details area a slice at a time, from the event loop,
+// as wholeText joins them: a text goes into the area's document at a cost for each of its
+// lines (20,000 names held the window 70 ms), so no slice is longer than kSlice characters,
+// and the window answers between two slices. The whole text is never made at once either:
+// the slices are taken from the lists as they go in.
 class DetailsFiller : public QObject
 {
 public:
     static constexpr qsizetype kSlice = 64 * 1024;
 
-    DetailsFiller(QPlainTextEdit *details, const QString &whole)
+    DetailsFiller(QPlainTextEdit *details, const QString &informative, const QList<Dialogs::NameList> &lists,
+        const QString &gap)
         : QObject(details)
         , m_details(details)
-        , m_whole(whole)
+        , m_informative(informative)
+        , m_lists(lists)
+        , m_gap(gap)
     {
+        // The parts that have lines, in order: -1 for informative, else a list's index.
+        if (!m_informative.isEmpty())
+            m_parts << -1;
+        for (qsizetype i = 0; i < m_lists.size(); ++i) {
+            if (linesOf(int(i)) > 0)
+                m_parts << int(i);
+        }
         next();
     }
 
 private:
+    qsizetype linesOf(int part) const
+    {
+        if (part < 0)
+            return 1;
+        const Dialogs::NameList &list = m_lists.at(part);
+        return (list.heading.isEmpty() ? 0 : 1) + list.names.size();
+    }
+
+    const QString &lineOf(int part, qsizetype line) const
+    {
+        if (part < 0)
+            return m_informative;
+        const Dialogs::NameList &list = m_lists.at(part);
+        if (!list.heading.isEmpty()) {
+            if (line == 0)
+                return list.heading;
+            --line;
+        }
+        return list.names.at(line);
+    }
+
     void next()
     {
-        // A slice ends at a line's end, where there is one within it.
-        qsizetype end = qMin(m_at + kSlice, m_whole.size());
-        if (end < m_whole.size()) {
-            const qsizetype lineEnd = m_whole.lastIndexOf(u'\n', end - 1);
-            if (lineEnd >= m_at)
-                end = lineEnd + 1;
+        QString slice;
+        slice.reserve(kSlice + m_gap.size());
+        while (slice.size() < kSlice && m_part < m_parts.size()) {
+            const int part = m_parts.at(m_part);
+            if (m_at == 0 && !m_separated && (m_part > 0 || m_line > 0)) {
+                slice += m_line == 0 ? m_gap : QStringLiteral("\n");
+                m_separated = true;
+            }
+            const QString &line = lineOf(part, m_line);
+            const qsizetype take = qMin(line.size() - m_at, qMax(kSlice - slice.size(), qsizetype(0)));
+            slice += QStringView(line).mid(m_at, take);
+            m_at += take;
+            if (m_at < line.size())
+                continue;
+            m_at = 0;
+            m_separated = false;
+            if (++m_line == linesOf(part)) {
+                m_line = 0;
+                ++m_part;
+            }
         }
         QTextCursor cursor(m_details->document());
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(m_whole.mid(m_at, end - m_at));
-        m_at = end;
-        if (m_at < m_whole.size())
+        cursor.insertText(slice);
+        if (m_part < m_parts.size())
             QTimer::singleShot(0, this, [this] { next(); });
         else
             deleteLater();
     }
 
     QPlainTextEdit *m_details;
-    QString m_whole;
-    qsizetype m_at = 0;
+    const QString m_informative;
+    const QList<Dialogs::NameList> m_lists;
+    const QString m_gap;
+    QList<int> m_parts;
+    qsizetype m_part = 0; // in m_parts
+    qsizetype m_line = 0; // of that part
+    qsizetype m_at = 0; // in that line, when a slice ended inside it
+    bool m_separated = false; // the line's separator went in
+};
+
+// The details area. Its document, of every name, takes a while to let go (hundreds of
+// megabytes given back to the system): it goes on a thread of the pool, where nothing but
+// this area ever used it.
+class DetailsArea : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    ~DetailsArea() override
+    {
+        QTextDocument *text = document();
+        text->setParent(nullptr); // not deleted by the area
+        setDocument(nullptr); // an empty one of the area's own
+        text->moveToThread(nullptr);
+        QThreadPool::globalInstance()->start([text] { delete text; });
+    }
 };
 
 } // namespace
 
-QWidget *Dialogs::makeDetails(QWidget *parent, const QString &whole, int lines)
+QWidget *Dialogs::makeDetails(
+    QWidget *parent, const QString &informative, const QList<NameList> &lists, const QString &gap, int lines)
 {
     // A plain text area lays out only the paragraphs it shows, whatever their number; the
     // text goes in a slice at a time, so that its length never holds the window.
-    auto *details = new QPlainTextEdit(parent);
+    auto *details = new DetailsArea(parent);
     details->setObjectName(QStringLiteral("messageDetails"));
     details->setReadOnly(true);
     details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     details->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     details->document()->setUndoRedoEnabled(false);
-    new DetailsFiller(details, whole);
+    new DetailsFiller(details, informative, lists, gap);
     const QMargins margins = details->contentsMargins();
     details->setFixedHeight(lines * details->fontMetrics().lineSpacing() + 2 * int(details->document()->documentMargin())
         + margins.top() + margins.bottom());

@@ -120,13 +120,12 @@ public:
     // The rule every box's lists pass, so that no number of names makes a box larger than
     // its screen or holds the window while it is laid out. shown is informative with each
     // list as far as it fits in about lines lines of lineWidth pixels in font (at least its
-    // heading and one name), a list cut short ending in "... and N more."; whole is
-    // informative with every list whole, for the box's details; cut tells whether anything
-    // was left out of shown. Only the names shown are measured.
+    // heading and one name), a list cut short ending in "... and N more."; cut tells whether
+    // anything was left out of shown (then the box's details hold it whole, makeDetails).
+    // Only the names shown are measured.
     struct BoundedText
     {
         QString shown;
-        QString whole;
         bool cut = false;
     };
     static BoundedText listsBounded(const QString &informative, const QList<NameList> &lists,
@@ -136,9 +135,12 @@ public:
     // The lines of text a box of parent gives its lists, and the lines of its details part.
     static int listLines(const QWidget *parent);
     static int detailLines(const QWidget *parent);
-    // The details part of a box whose lists were cut: the whole text, read-only and
-    // selectable, in a text area of lines lines that lays out only the lines it shows.
-    static QWidget *makeDetails(QWidget *parent, const QString &whole, int lines);
+    // The details part of a box whose lists were cut: informative with every list whole
+    // (wholeText), read-only and selectable, in a text area of lines lines that lays out only
+    // the lines it shows. The text goes in a slice at a time from the event loop, and is let
+    // go off the GUI thread when the area goes, so that no length of it holds the window.
+    static QWidget *makeDetails(QWidget *parent, const QString &informative, const QList<NameList> &lists,
+        const QString &gap, int lines);
 
     // Moves a window that is being shown (a message box, a sheet) so that it lies within the
     // free room of the screen it is on, frame included; a window that does lies still.

@@ -14,6 +14,8 @@
 // - what a page registers: its series rule, its open step, its options rule, its part of the
 //   relayout (the events below).
 
+#include "ui/dialogs.h"
+
 #include <QObject>
 #include <QString>
 
@@ -148,7 +150,8 @@ public:
     // A deployment into a folder, an export or an import is copying.
     virtual bool copyRunning() const = 0;
     // Shows an error as a new error sheet on the window, at once.
-    virtual ErrorWin *ShowError(const QString &title, const QString &message, const QStringList &lines = {}) = 0;
+    virtual ErrorWin *ShowError(const QString &title, const QString &message,
+        const QList<Dialogs::NameList> &lists = {}, const QString &gap = QStringLiteral("\n")) = 0;
 
     // ---- what a page registers ----
     // Its controls' part of applying the chosen series.

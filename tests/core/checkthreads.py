@@ -20,9 +20,9 @@ from pathlib import Path
 
 DOOR = {"core/threadstart.h", "core/threadstart.cpp"}
 # The global pool's work: the font list and the pictures read meanwhile, a datalog read in
-# parts, and a large log or listing let go.
+# parts, and a large log, listing or box's details let go.
 POOL_FILES = {"app/app.cpp", "ui/pictures.cpp", "datalog/playdatalog.cpp", "datalog/logtable.cpp",
-              "playerfiles/remotefilelist.cpp"}
+              "playerfiles/remotefilelist.cpp", "ui/dialogs.cpp"}
 
 STARTS = [
     (re.compile(r"\bstd\s*::\s*(thread|jthread)\b"), "a std::thread of its own"),

@@ -29,6 +29,16 @@ FTPQueue::Operation uploadOp(FTPQueue::Kind kind, const char *path, FTPQueue::Re
     return o;
 }
 
+// The report's parts as the box shows them whole: each heading over its items, a blank line
+// between two parts.
+QString detailsText(const UploadOutcome &outcome)
+{
+    QStringList texts;
+    for (const ReportPart &part : outcome.details)
+        texts << (QStringList(part.heading) + part.items).join(u'\n');
+    return texts.join(QStringLiteral("\n\n"));
+}
+
 } // namespace
 
 class TestFileControlRules : public QObject
@@ -170,7 +180,7 @@ private Q_SLOTS:
         QTEST(outcome.whole, "whole");
         QTEST(outcome.cancelled, "cancelled");
         QTEST(outcome.restartNote, "note");
-        QTEST(outcome.details, "details");
+        QTEST(detailsText(outcome), "details");
     }
 
     // Server mode, a restart held back: what the report says of the REBOOT file follows what
@@ -259,7 +269,7 @@ private Q_SLOTS:
         facts.listedFolder = QStringLiteral("/media/");
         for (const QString &name : std::as_const(listedFiles))
             facts.listedFiles.insert(name, 2);
-        QTEST(uploadOutcome(operations, facts).details, "details");
+        QTEST(detailsText(uploadOutcome(operations, facts)), "details");
     }
 
     // A server that did not take SIZE for a file is asked by the listing after the upload,
@@ -334,7 +344,7 @@ private Q_SLOTS:
             facts.listedFiles.insert(QStringLiteral("b.mpg"), listedSize);
         const UploadOutcome outcome = uploadOutcome({ operation }, facts);
         QTEST(outcome.awaitsListing, "awaits");
-        QTEST(outcome.details, "details");
+        QTEST(detailsText(outcome), "details");
         QFETCH(QString, details);
         QCOMPARE(outcome.whole, details.isEmpty());
     }

@@ -30,11 +30,13 @@
 #include "ui/listbox.h"
 #include "ui/scripteddialogs.h"
 #include "playerfiles/remotefilelist.h"
+#include "shownboxes.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -329,6 +331,152 @@ private Q_SLOTS:
             20000);
         QCOMPARE(readFile(target + QStringLiteral("big.mpg")), big);
         QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // An upload of thousands of files whose report names them all: the box (or the sheet of
+    // a lost connection) names of each list what fits its screen and says how many more, and
+    // holds the whole report in its details, selectable; it stays within the screen. Ended by
+    // the page's Disconnect (what was sent, what is held in part, what was not sent), by the
+    // connection lost (the sheet), and with every row left out before anything went.
+    void manyNamesReportBounded_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("Disconnect") << "disconnect";
+        QTest::newRow("connection lost") << "lost";
+        QTest::newRow("every row left out") << "left out";
+    }
+    void manyNamesReportBounded()
+    {
+        QFETCH(QString, ending);
+        constexpr int kFiles = 5000;
+        const bool leftOut = ending == QLatin1String("left out");
+        auto server = std::make_unique<PyFtpServer>();
+        QVERIFY(server->port > 0);
+        QDir(server->root()).mkdir(QStringLiteral("media"));
+        // The report is the real box, over the window.
+        class RealMessages : public ScriptedDialogs
+        {
+        public:
+            int showMessage(QWidget *parent, const MessageRequest &request) override
+            {
+                ScriptedDialogs::showMessage(parent, request);
+                return Dialogs::showMessage(parent, request);
+            }
+        } dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server->port, false));
+        PlayerFilesPage *page = w->playerFilesPage();
+        page->autoRebootCheckBox->setChecked(false);
+        QStringList names, paths;
+        for (int i = 0; i < kFiles; ++i)
+            names << QStringLiteral("f%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        if (leftOut) {
+            for (const QString &name : std::as_const(names))
+                paths << local.path() + u'/' + name; // none of them is there
+        } else {
+            writeFile(local.path() + QStringLiteral("/big.mpg"), QByteArray(8 << 20, 'b'));
+            paths = writeLocalFiles(local.path(), QStringList { QStringLiteral("a.jpg") })
+                + QStringList { local.path() + QStringLiteral("/big.mpg") } + writeLocalFiles(local.path(), names);
+        }
+        addUploadRows(w, false, paths, QStringLiteral("2"));
+        w->localPortListbox()->setListIndex(0);
+
+        // The whole report.
+        QStringList lines;
+        for (const QString &name : std::as_const(names))
+            lines << (leftOut ? name + QStringLiteral(": the file is missing") : QStringLiteral("/media/") + name);
+        QString text, whole;
+        if (leftOut) {
+            text = QStringLiteral("Nothing was uploaded.");
+            whole = QStringLiteral("Left out:\n") + lines.join(u'\n');
+        } else {
+            whole = QStringLiteral("The player holds only part of this file:\n/media/big.mpg\n\nNot sent:\n")
+                + lines.join(u'\n');
+            if (ending == QLatin1String("disconnect")) {
+                text = QStringLiteral("The upload was stopped by the Disconnect.");
+                whole = QStringLiteral("Sent:\n/media/a.jpg\n\n") + whole;
+            } else {
+                whole = QStringLiteral("A TCP Error 102 was encountered.\n\n") + whole;
+            }
+        }
+
+        // What the box or sheet shows once it is up, and its details once they hold it all.
+        QString shownText, shown, details;
+        QStringList faults;
+        bool looked = false;
+        QTimer look;
+        look.setInterval(20);
+        connect(&look, &QTimer::timeout, this, [&] {
+            QWidget *report = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!report)
+                report = errorSheet(w);
+            if (looked || !report || !report->isVisible() || !report->windowHandle())
+                return;
+            looked = true;
+            if (auto *box = qobject_cast<QMessageBox *>(report)) {
+                shownText = box->text();
+                shown = box->informativeText();
+                faults << boxFaults(box);
+            } else {
+                shown = static_cast<ErrorWin *>(report)->MessageField->text();
+                if (!Dialogs::screenRoom(w).contains(report->geometry()))
+                    faults << QStringLiteral("the sheet is not within the screen");
+            }
+            auto *area = report->findChild<QPlainTextEdit *>(QStringLiteral("messageDetails"));
+            if (!area || !area->isVisible()) {
+                faults << QStringLiteral("no details");
+            } else {
+                if (!area->isReadOnly() || !(area->textInteractionFlags() & Qt::TextSelectableByMouse))
+                    faults << QStringLiteral("the details are not selectable text");
+                // They take the text a slice at a time from the event loop.
+                (void)QTest::qWaitFor([&] { return area->document()->characterCount() > whole.size(); }, 20000);
+                details = area->toPlainText();
+            }
+            QTest::keyClick(report->windowHandle(), Qt::Key_Return);
+        });
+        look.start();
+        if (leftOut) {
+            QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+        } else {
+            // The server takes the first block of big.mpg and holds it there.
+            bool held = false;
+            double taken = 0; // of big.mpg, by the server
+            connect(w->transferState().mySocket, &FTPSocket::ProgressChange, this,
+                [&](const QString &, const QString &detail) {
+                    if (!held && detail.contains(QLatin1String("\"big.mpg\""))) {
+                        held = true;
+                        server->hold();
+                    }
+                });
+            connect(w->transferState().mySocket, &FTPSocket::TransferProgress, this,
+                [&](double done, double, double) {
+                    if (held)
+                        taken = done;
+                });
+            QTest::mouseClick(page->UploadButton, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(taken > 0, 20000);
+            if (ending == QLatin1String("disconnect")) {
+                clickThroughWindow(w, page->disconnectFTPButton);
+                server->release();
+            } else {
+                server.reset();
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(looked && !QApplication::activeModalWidget() && !errorSheet(w), 60000);
+
+        QCOMPARE(shownText, text);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QCOMPARE(details.size(), whole.size());
+        QVERIFY(details == whole);
+        // The first names, then how many more.
+        const QStringList shownLines = shown.split(u'\n');
+        const qsizetype named = std::count_if(shownLines.cbegin(), shownLines.cend(),
+            [](const QString &line) { return line.startsWith(u'f') || line.startsWith(QLatin1String("/media/f")); });
+        QVERIFY2(named > 0 && named < 100, qPrintable(QString::number(named)));
+        QCOMPARE(shownLines.constLast(), QStringLiteral("... and %1 more.").arg(kFiles - named));
+        QVERIFY(whole.startsWith(shown.left(shown.lastIndexOf(u'\n'))));
     }
 
     // After the reboot request of an upload went, the player restarts: Upload stays off, also

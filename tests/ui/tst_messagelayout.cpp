@@ -653,7 +653,7 @@ private Q_SLOTS:
         QCOMPARE(screenArea(w), QRect(1280, 0, 640, 360));
         const QStringList failed
             = numberedLines(600, QStringLiteral("/media/clip%1") + QString(1000, u'n') + QStringLiteral(".mpg: 553 Could not create file."));
-        w->ShowError(QStringLiteral("Protocol Error"), QString(), failed);
+        w->ShowError(QStringLiteral("Protocol Error"), QString(), { { QString(), failed } });
         auto *sheet = w->findChild<ErrorWin *>();
         QVERIFY(sheet);
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
