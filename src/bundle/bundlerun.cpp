@@ -292,6 +292,12 @@ void BundleRun::cancelWrites()
 void BundleRun::finish(bool cancelled)
 {
     summary.cancelled = cancelled;
+    // The run's own temporaries of the files written whole (the playlists, the project file,
+    // the INI files) that the medium kept, beside those of the copies.
+    for (const QString &path : written->leftBehind()) {
+        if (!summary.leftBehind.contains(visibleName(path)))
+            summary.leftBehind << visibleName(path);
+    }
 
     resetWindow(m_side);
     if (App *app = App::instance())

@@ -155,6 +155,19 @@ QStringList WrittenThisRun::namesLike(const QString &folder, const QString &name
     return found == m_names.end() ? QStringList() : found->second;
 }
 
+void WrittenThisRun::addLeftBehind(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_leftBehind.contains(path))
+        m_leftBehind.append(path);
+}
+
+QStringList WrittenThisRun::leftBehind() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_leftBehind;
+}
+
 bool isTemporaryName(const QString &name)
 {
     // "." NAME ".part-" and 1 to 8 of [0-9a-z], the base-36 digits of a 40-bit number.
@@ -283,7 +296,8 @@ bool TargetFolder::isLink(const QString &name) const
     return isOpen() && isEntryName(name) && isLinkAt(m_opened.fd, name);
 }
 
-int TargetFolder::createTemporary(const QString &finalName, bool ownerOnly, QString *temporaryName) const
+int TargetFolder::createTemporary(
+    const QString &finalName, bool ownerOnly, QString *temporaryName, QString *leftBehind) const
 {
     if (!isOpen() || !isEntryName(finalName)) {
         errno = isOpen() ? EINVAL : EBADF;
@@ -313,13 +327,30 @@ int TargetFolder::createTemporary(const QString &finalName, bool ownerOnly, QStr
         struct stat named
         {
         };
-        if (::fstat(fd, &opened) != 0 || !statEntry(m_opened.fd, QFile::encodeName(name), &named)
-            || !sameFile(opened, named)) {
+        const bool openedSeen = ::fstat(fd, &opened) == 0;
+        int lookError = openedSeen ? 0 : errno;
+        const bool namedSeen = statEntry(m_opened.fd, QFile::encodeName(name), &named);
+        if (!namedSeen && lookError == 0)
+            lookError = errno;
+        if (openedSeen && namedSeen && sameFile(opened, named)) {
+            *temporaryName = name;
+            return fd;
+        }
+        // The name gone, or another file's now: a removal of leftovers took this one first.
+        if (lookError == 0 || lookError == ENOENT) {
             ::close(fd);
             continue;
         }
-        *temporaryName = name;
-        return fd;
+        // The medium could not say what the name holds: the file is ours (it is locked, so no
+        // removal of leftovers takes it) and is removed; no other is made on that medium.
+        if (const int kept = remove(name); kept != 0 && kept != ENOENT) {
+            m_written->addLeftBehind(pathOf(name));
+            if (leftBehind)
+                *leftBehind = pathOf(name);
+        }
+        ::close(fd);
+        errno = lookError;
+        return -1;
     }
     errno = error;
     return -1;
@@ -405,7 +436,8 @@ bool TargetFolder::writeFiles(
         if (failedName)
             *failedName = files.at(at).first;
         for (const Staged &file : staged) {
-            remove(file.name);
+            if (const int kept = remove(file.name); kept != 0 && kept != ENOENT)
+                m_written->addLeftBehind(pathOf(file.name));
             ::close(file.fd);
         }
         errno = code;

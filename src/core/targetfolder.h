@@ -71,9 +71,14 @@ public:
     void addName(const QString &folder, const QString &name);
     // The names written into folder that equal name but for case.
     QStringList namesLike(const QString &folder, const QString &name) const;
+    // The unfinished temporaries the run's doors could not remove, by their paths: the
+    // medium keeps them, and the run's report names them.
+    void addLeftBehind(const QString &path);
+    QStringList leftBehind() const;
 
 private:
     mutable std::mutex m_mutex;
+    QStringList m_leftBehind;
     std::set<std::pair<quint64, quint64>> m_files;
     std::map<std::pair<QString, QString>, QStringList> m_names; // (folder, name case-folded): names
 };
@@ -90,6 +95,8 @@ private:
 //
 // Its temporaries (".NAME.part-X") are locked (flock) from their creation until they are
 // renamed or removed: removeLeftoverTemporaries removes only those no running program holds.
+// A temporary of its own that it could not remove (a medium that refuses the removal) is
+// named in its run's WrittenThisRun (leftBehind), whichever call made it.
 class TargetFolder
 {
 public:
@@ -112,8 +119,11 @@ public:
     const std::shared_ptr<WrittenThisRun> &written() const { return m_written; }
 
     // A new temporary file for finalName, locked and exclusively created (the owner's only
-    // with ownerOnly): its descriptor, or -1 with errno set; its name in *temporaryName.
-    int createTemporary(const QString &finalName, bool ownerOnly, QString *temporaryName) const;
+    // with ownerOnly): its descriptor, or -1 with errno set; its name in *temporaryName. A
+    // file it made and could not take (the medium's error at the check after creating it) is
+    // removed; when even that fails, its path is given in *leftBehind as well.
+    int createTemporary(const QString &finalName, bool ownerOnly, QString *temporaryName,
+        QString *leftBehind = nullptr) const;
     // Gives the temporary its final name, replacing a file of that name unless it is a link
     // (ELOOP) or a file this run wrote (EEXIST): 0 or the system's error number, with the
     // reason for the operator in *why.
@@ -124,7 +134,8 @@ public:
     bool isLink(const QString &name) const;
     // Writes each file whole through a temporary, synced before any name changes, as
     // writeFilesAtomically does; none is replaced when one cannot be written. False with the
-    // reason in *why, the file in *failedName and errno set to the system's error number.
+    // reason in *why, the file in *failedName and errno set to the system's error number; a
+    // temporary of theirs that could not be removed is in the run's leftBehind.
     bool writeFiles(const QList<std::pair<QString, QByteArray>> &files, bool ownerOnly = false,
         QString *why = nullptr, QString *failedName = nullptr) const;
     bool writeFile(const QString &name, const QByteArray &data, bool ownerOnly = false,

@@ -996,7 +996,11 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::shared_ptr<const 
         why = linkNotWrittenThrough();
         errno = ELOOP;
     } else {
-        out = folder->createTemporary(finalName, job.ownerOnly, &temporary);
+        QString kept;
+        out = folder->createTemporary(finalName, job.ownerOnly, &temporary, &kept);
+        const int error = errno;
+        keepNamed(result, kept);
+        errno = error;
     }
     const quint64 opened = nextOpened++;
     if (out < 0) {

@@ -348,6 +348,7 @@ private Q_SLOTS:
     void cancelLeavesNoPartialFile();
     void cancelWhileAnIniFileIsWritten();
     void cancelNamesTheUnfinishedFilesKept();
+    void exportNamesAnIniFileItsMediumKept();
     void quitWaitsForTheCopy_data();
     void quitWaitsForTheCopy();
     void closingDuringTheCopy_data();
@@ -1386,6 +1387,48 @@ void TestBundle::cancelNamesTheUnfinishedFilesKept()
     QStringList named = lists.at(1).names;
     named.sort(Qt::CaseInsensitive);
     QCOMPARE(named, kept);
+}
+
+// An INI file the export writes after the media fails at its sync on a medium that then
+// refuses to let its unfinished (hidden) file go: the summary names that file by its path,
+// as the medium holds it.
+void TestBundle::exportNamesAnIniFileItsMediumKept()
+{
+    test::TestMount share(home("share"), home("out"));
+    if (!share.mounted())
+        QSKIP(share.reason().constData());
+    const auto clearAtEnd = qScopeGuard([&] { share.setRule({}); });
+    share.setRule([](const test::TestMount::Request &request) {
+        using Op = test::TestMount::Op;
+        if (!request.name().startsWith(".SCHEDULE.INI.part-"))
+            return 0;
+        if (request.op == Op::Fsync)
+            return -EIO;
+        return request.op == Op::Unlink || request.op == Op::Rename ? -EROFS : 0;
+    });
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, *m_dialogs);
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(home("out/expo.prj"));
+    app.runCommand(QStringLiteral("ExportSchedule"));
+    waitForRun(w);
+    share.setRule({});
+    QStringList kept;
+    for (const QString &name : entries(share.backing() + QStringLiteral("/expo"))) {
+        if (CopyEngine::isTemporaryName(name))
+            kept << home("out/expo/") + name;
+    }
+    QCOMPARE(kept.size(), 1);
+    const ScriptedDialogs::Shown summary = m_dialogs->shown().last();
+    QStringList named;
+    for (const Dialogs::NameList &list : summary.lists) {
+        if (list.heading == QStringLiteral("These unfinished files could not be removed:"))
+            named << list.names;
+    }
+    QCOMPARE(named, kept);
+    QCOMPARE(summary.icon, Dialogs::Icon::Caution);
 }
 
 // File > Quit and its key wait for a running deployment, export or import as the other held

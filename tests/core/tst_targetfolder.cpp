@@ -1,13 +1,18 @@
 #include "core/safefile.h"
 #include "core/targetfolder.h"
 #include "testmain.h"
+#include "testmount.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <unistd.h>
 
 using namespace marlow2;
@@ -26,6 +31,31 @@ void writeFile(const QString &path, const QByteArray &data)
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(data), qint64(data.size()));
 }
+
+// The temporaries folder holds, by name, sorted.
+QStringList temporariesIn(const QString &folder)
+{
+    QStringList held;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (isTemporaryName(name))
+            held << name;
+    return held;
+}
+
+// The run's unfinished files, by name, each of them in folder.
+QStringList namedIn(const WrittenThisRun &run, const QString &folder)
+{
+    QStringList named;
+    for (const QString &path : run.leftBehind()) {
+        if (QFileInfo(path).path() != folder)
+            return { QStringLiteral("%1 is not in %2").arg(path, folder) };
+        named << QFileInfo(path).fileName();
+    }
+    named.sort();
+    return named;
+}
+
+using Op = test::TestMount::Op;
 
 } // namespace
 
@@ -178,6 +208,101 @@ private Q_SLOTS:
         QCOMPARE(first.replace(live, QStringLiteral("BIG.MPG")), 0);
         ::close(fd);
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("BIG.MPG"))));
+    }
+
+    // Files written whole that fail on a card: every temporary the card keeps is named in the
+    // run's unfinished files, and none it let go. None of them takes its name.
+    void writeFilesNamesEachTemporaryTheMediumKeeps_data()
+    {
+        QTest::addColumn<int>("fails"); // the request that fails
+        QTest::addColumn<int>("error"); // its answer, and every removal's
+        QTest::addColumn<bool>("removes"); // the card lets a temporary go
+        QTest::newRow("second write fails, removals refused") << int(Op::Write) << int(EIO) << false;
+        QTest::newRow("read-only at the first rename") << int(Op::Rename) << int(EROFS) << false;
+        QTest::newRow("pulled out at the second sync") << int(Op::Fsync) << int(ENOTCONN) << false;
+        QTest::newRow("second write fails, removals done") << int(Op::Write) << int(EIO) << true;
+    }
+    void writeFilesNamesEachTemporaryTheMediumKeeps()
+    {
+        QFETCH(int, fails);
+        QFETCH(int, error);
+        QFETCH(bool, removes);
+        QTemporaryDir base;
+        test::TestMount card(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        card.setRule([=](const test::TestMount::Request &r) {
+            // A removal is refused as the file system's unlink, or as its rename of a file
+            // still open to a hidden name; no file is renamed into place before the failure.
+            if (!removes && (r.op == Op::Unlink || r.op == Op::Rename))
+                return -error;
+            // The first file's own requests pass, but for a refused rename.
+            const bool second = r.name().startsWith(".B.INI");
+            return int(r.op) == fails && (second || r.op == Op::Rename) ? -error : 0;
+        });
+        const TargetFolder folder(card.path(), card.path());
+        QString why;
+        QString failedName;
+        QVERIFY(!folder.writeFiles({ { QStringLiteral("A.INI"), "[a]\n" }, { QStringLiteral("B.INI"), "[b]\n" } },
+            false, &why, &failedName));
+        const int code = errno;
+        card.setRule({});
+        QCOMPARE(code, error);
+        QCOMPARE(failedName, QString::fromLatin1(fails == int(Op::Rename) ? "A.INI" : "B.INI"));
+        QCOMPARE(namedIn(*folder.written(), card.path()), temporariesIn(card.backing()));
+        QCOMPARE(temporariesIn(card.backing()).size(), removes ? 0 : 2);
+        QVERIFY(!QFile::exists(card.backing() + QStringLiteral("/A.INI")));
+        QVERIFY(!QFile::exists(card.backing() + QStringLiteral("/B.INI")));
+    }
+
+    // A temporary made on a card that can then say nothing of it (an error at the look that
+    // follows its creation) is removed, and no other is made; one the card keeps is named,
+    // both to the caller and in the run's unfinished files.
+    void aTemporaryNotTakenIsRemovedOrNamed_data()
+    {
+        QTest::addColumn<bool>("removes");
+        QTest::newRow("removal done") << true;
+        QTest::newRow("removal refused") << false;
+    }
+    void aTemporaryNotTakenIsRemovedOrNamed()
+    {
+        QFETCH(bool, removes);
+        QTemporaryDir base;
+        test::TestMount card(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        // The second look at a temporary once it is created fails: the door's own first or
+        // second, after the file system's as it creates the file, or the door's first. A
+        // refused removal is refused as an unlink and as the rename of a file still open to a
+        // hidden name.
+        auto looks = std::make_shared<std::map<QByteArray, int>>();
+        auto mutex = std::make_shared<std::mutex>();
+        card.setRule([=](const test::TestMount::Request &r) {
+            if (!isTemporaryName(QString::fromUtf8(r.name())))
+                return 0;
+            if (r.op == Op::Unlink || r.op == Op::Rename)
+                return removes ? 0 : -EIO;
+            std::lock_guard lock(*mutex);
+            if (r.op == Op::Create)
+                (*looks)[r.name()] = 0;
+            if (r.op != Op::Getattr || !looks->count(r.name()))
+                return 0;
+            return ++(*looks)[r.name()] == 2 ? -EIO : 0;
+        });
+        const TargetFolder folder(card.path(), card.path());
+        QString temporary;
+        QString leftBehind;
+        const int fd = folder.createTemporary(QStringLiteral("CLIP.MPG"), false, &temporary, &leftBehind);
+        const int code = errno;
+        card.setRule({});
+        if (fd >= 0)
+            ::close(fd);
+        const QStringList held = temporariesIn(card.backing());
+        QCOMPARE(held.size(), removes ? 0 : 1);
+        QCOMPARE(fd, -1);
+        QCOMPARE(code, EIO);
+        QCOMPARE(namedIn(*folder.written(), card.path()), held);
+        QCOMPARE(leftBehind, removes ? QString() : card.path() + u'/' + held.value(0));
     }
 };
 
