@@ -385,8 +385,12 @@ private Q_SLOTS:
 
         // The whole report.
         QStringList lines;
-        for (const QString &name : std::as_const(names))
-            lines << (leftOut ? name + QStringLiteral(": the file is missing") : QStringLiteral("/media/") + name);
+        for (int i = 0; i < kFiles; ++i) {
+            if (leftOut)
+                lines << names.at(i) + QStringLiteral(": the source ( ") + paths.at(i) + QStringLiteral(" ) is missing");
+            else
+                lines << QStringLiteral("/media/") + names.at(i);
+        }
         QString text, whole;
         if (leftOut) {
             text = QStringLiteral("Nothing was uploaded.");
