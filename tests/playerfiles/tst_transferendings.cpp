@@ -77,6 +77,17 @@ std::unique_ptr<TestMount> shareHolding(const QTemporaryDir &dir, const QByteArr
 
 } // namespace
 
+// The script's answers are recorded, and each box is the real one, over the window.
+class RealMessages : public ScriptedDialogs
+{
+public:
+    int showMessage(QWidget *parent, const MessageRequest &request) override
+    {
+        ScriptedDialogs::showMessage(parent, request);
+        return Dialogs::showMessage(parent, request);
+    }
+};
+
 class TestTransferEndings : public QObject
 {
     Q_OBJECT
@@ -354,15 +365,7 @@ private Q_SLOTS:
         QVERIFY(server->port > 0);
         QDir(server->root()).mkdir(QStringLiteral("media"));
         // The report is the real box, over the window.
-        class RealMessages : public ScriptedDialogs
-        {
-        public:
-            int showMessage(QWidget *parent, const MessageRequest &request) override
-            {
-                ScriptedDialogs::showMessage(parent, request);
-                return Dialogs::showMessage(parent, request);
-            }
-        } dialogs;
+        RealMessages dialogs;
         QTemporaryDir local;
         App app;
         Window1 *w = shownWindow(app);
@@ -785,15 +788,7 @@ private Q_SLOTS:
             = QStringLiteral("unreadable") + QString(240, QLatin1Char('x')) + QStringLiteral(".jpg");
         writeFile(server.root() + QLatin1Char('/') + name, "xx");
         // The folder is chosen by script; the report is the real box.
-        class RealMessages : public ScriptedDialogs
-        {
-        public:
-            int showMessage(QWidget *parent, const MessageRequest &request) override
-            {
-                ScriptedDialogs::showMessage(parent, request);
-                return Dialogs::showMessage(parent, request);
-            }
-        } dialogs;
+        RealMessages dialogs;
         QTemporaryDir local;
         App app;
         Window1 *w = shownWindow(app);
