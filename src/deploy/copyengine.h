@@ -20,7 +20,7 @@
 // worker and starts the others, and the write-back thread when a file is large, which it joins
 // before it ends; it makes them all before any file starts, and a run that cannot have one of
 // them copies nothing, each file failing for want of a thread. What the workers
-// share is one Run (copyengine.cpp), the task itself, touched only through its steps, each
+// share is one Run (copyrun.h), the task itself, touched only through its steps, each
 // under its one lock: take the next file (in order; a large one alone), release it, add to
 // the progress, begin a file's temporary or its final name (refused once cancelled), settle a
 // file's result (a result that stops the run stops it first). What the run was given when it
@@ -29,7 +29,7 @@
 // before its workers start. The small files written whole wait for their sync and rename in
 // one group of the run's, under a lock of its own, which the worker that fills it (or whose
 // file failed) takes and commits; what is left in it when the last worker has ended, the
-// run's thread commits. The write-back thread (WriteBack, copyengine.cpp) takes its steps
+// run's thread commits. The write-back thread (WriteBack, copywriteback.h) takes its steps
 // from a queue under a lock of its own, in the order they were handed over. The threads
 // reach the engine only through the task's answers, which the owner's thread takes while the
 // run is wanted, in the order they were told (those told while earlier ones wait are taken
