@@ -798,8 +798,7 @@ void importProject(const BundleSide *w, const QString &chosen)
     // A table that does not hold the playlists its count names is said as on opening, before
     // anything is written: the new project file holds only the playlists it read whole.
     if (const std::optional<DamagedProjectFile> table = damagedProjectTable(chosen, read))
-        Dialogs::instance().message(
-            w->dialogParent(), table->message, table->details, Dialogs::Icon::Caution);
+        sayDamagedProjectFile(w->dialogParent(), *table);
     const QString contentFolder = contentFolderOf(w->projectState());
     // Every file the import writes, the project file, the playlists with their .bcf files,
     // the media and the INI files, is of one run: none replaces another (a card that takes
