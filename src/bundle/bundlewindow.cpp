@@ -195,14 +195,34 @@ void makeRowFolders(const QList<BundleRow> &rows)
     }
 }
 
+// The file that an export or import writes first could not be written, which ends it: text,
+// the reason under it, then the unfinished files of the run (record) that the medium would
+// not let go, which the operator finds nowhere else.
+void sayFirstWriteFailure(
+    const BundleSide *w, const QString &text, const QString &reason, const WrittenThisRun &record)
+{
+    Dialogs::MessageRequest request;
+    request.text = text;
+    request.informative = reason;
+    request.icon = Dialogs::Icon::Caution;
+    QStringList kept;
+    for (const QString &path : record.leftBehind())
+        kept << visibleName(path);
+    if (!kept.isEmpty())
+        request.lists << Dialogs::NameList { bundle::leftBehindHeading(), kept };
+    request.listGap = QStringLiteral("\n\n");
+    Dialogs::instance().showMessage(w->dialogParent(), request);
+}
+
 // The playlist file that an export or import writes first could not be written: nothing
 // more is done.
-void showPlaylistWriteFailure(const BundleSide *w, const QString &path, const QString &reason)
+void showPlaylistWriteFailure(
+    const BundleSide *w, const QString &path, const QString &reason, const WrittenThisRun &record)
 {
-    Dialogs::instance().message(w->dialogParent(),
+    sayFirstWriteFailure(w,
         QStringLiteral("The playlist ( ") + visibleName(QFileInfo(path).fileName())
             + QStringLiteral(" ) could not be written."),
-        reason, Dialogs::Icon::Caution);
+        reason, record);
     BundleRun::resetWindow(*w);
 }
 
@@ -248,7 +268,7 @@ void exportPlaylist(const BundleSide *w, App *app)
         QString error = saved->error;
         if (saved->failedPath != target)
             error = QFileInfo(saved->failedPath).fileName() + QStringLiteral(": ") + error;
-        showPlaylistWriteFailure(w, target, error);
+        showPlaylistWriteFailure(w, target, error, *run->written);
         delete run;
         return;
     }
@@ -316,8 +336,7 @@ void exportProject(const BundleSide *w, App *app)
         });
     if (!written || !written->ok) {
         if (written)
-            Dialogs::instance().message(w->dialogParent(), projectFileWriteFailure(location->filePath),
-                written->reason, Dialogs::Icon::Caution);
+            sayFirstWriteFailure(w, projectFileWriteFailure(location->filePath), written->reason, *run->written);
         BundleRun::resetWindow(*w);
         delete run;
         return;
@@ -461,7 +480,7 @@ void importPlaylist(const BundleSide *w, const QString &chosen)
     if (!written)
         return;
     if (!written->ok) {
-        showPlaylistWriteFailure(w, target, written->error);
+        showPlaylistWriteFailure(w, target, written->error, *record);
         return;
     }
 
@@ -588,7 +607,7 @@ std::optional<ProjectLocation> writeImportedProjectFile(const BundleSide *w, con
         std::tie(error, writeError) = *made;
     }
     if (!error.isEmpty()) {
-        Dialogs::instance().message(w->dialogParent(), error, writeError, Dialogs::Icon::Caution);
+        sayFirstWriteFailure(w, error, writeError, *record);
         return std::nullopt;
     }
     return location;
@@ -798,8 +817,7 @@ void importProject(const BundleSide *w, const QString &chosen)
     // A table that does not hold the playlists its count names is said as on opening, before
     // anything is written: the new project file holds only the playlists it read whole.
     if (const std::optional<DamagedProjectFile> table = damagedProjectTable(chosen, read))
-        Dialogs::instance().message(
-            w->dialogParent(), table->message, table->details, Dialogs::Icon::Caution);
+        sayDamagedProjectFile(w->dialogParent(), *table);
     const QString contentFolder = contentFolderOf(w->projectState());
     // Every file the import writes, the project file, the playlists with their .bcf files,
     // the media and the INI files, is of one run: none replaces another (a card that takes

@@ -50,14 +50,10 @@ QString counted(qsizetype n, const char *one, const char *many)
     return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
 }
 
-// The reasons under a message: the first few, each on its line.
-QString detailsOf(const QStringList &faults)
+// The faults under a message, each on its line.
+QList<Dialogs::NameList> faultLines(const QStringList &faults)
 {
-    constexpr qsizetype shown = 8;
-    QStringList lines = faults.mid(0, shown);
-    if (faults.size() > shown)
-        lines << QStringLiteral("... and %1 more.").arg(faults.size() - shown);
-    return lines.join(u'\n');
+    return { Dialogs::NameList { QString(), faults } };
 }
 
 qsizetype directTrackCodeCount(const DirectTrackCodeStore &store)
@@ -71,6 +67,16 @@ qsizetype directTrackCodeCount(const DirectTrackCodeStore &store)
 }
 
 } // namespace
+
+void sayDamagedProjectFile(QWidget *parent, const DamagedProjectFile &file)
+{
+    Dialogs::MessageRequest request;
+    request.text = file.message;
+    request.informative = file.details;
+    request.lists = file.faults;
+    request.icon = Dialogs::Icon::Caution;
+    Dialogs::instance().showMessage(parent, request);
+}
 
 bool mayReplaceChangedDocument(Shell &w, const QString &kind, const QString &name)
 {
@@ -116,7 +122,7 @@ std::optional<DamagedProjectFile> damagedProjectTable(const QString &path, const
         leftOut << QStringLiteral("the paths of %1, with their codes").arg(playlistsText(withoutPath));
     return DamagedProjectFile { QStringLiteral("The project file ( %1 ) could not be read whole: %2.")
                                     .arg(visibleName(QFileInfo(path).fileName()), what),
-        detailsOf(read.tableFaults), leftOut.join(QStringLiteral("; ")) };
+        QString(), faultLines(read.tableFaults), leftOut.join(QStringLiteral("; ")) };
 }
 
 std::optional<DamagedProjectFile> damagedProjectTable(const ProjectFolderRead &read)
@@ -135,7 +141,7 @@ std::optional<DamagedProjectFile> damagedProjectTable(const ProjectFolderRead &r
                         .arg(task.number, task.action);
     }
     if (!lost.isEmpty())
-        table->details += u'\n' + detailsOf(lost);
+        table->faults += faultLines(lost);
     return table;
 }
 
@@ -162,16 +168,16 @@ ProjectFolderRead readProjectFolder(
             const QString leftOut = QStringLiteral("the codes of %1 that could not be read")
                                         .arg(visibleName(QFileInfo(bcf).fileName()));
             if (codes.status == BcfReadStatus::Damaged)
-                read.damagedBcfs.append({ damagedBcfMessage(bcf, codes.codes), {}, leftOut });
+                read.damagedBcfs.append({ damagedBcfMessage(bcf, codes.codes), {}, {}, leftOut });
             else if (codes.status == BcfReadStatus::Unreadable)
-                read.damagedBcfs.append({ QString(kMsgBcfLoadError), codes.refusal, leftOut });
+                read.damagedBcfs.append({ QString(kMsgBcfLoadError), codes.refusal, {}, leftOut });
         }
         // A settings file that is there but was not read keeps the tab's settings as they were.
         const auto settingsFile = [&read](QStringView name, const QStringList &refusals) {
             for (const QString &refusal : refusals)
                 read.damagedSettings.append(
                     { QStringLiteral("The settings file ( %1 ) of this project could not be read.").arg(name),
-                        refusal, QStringLiteral("the settings of %1 that could not be read").arg(name) });
+                        refusal, {}, QStringLiteral("the settings of %1 that could not be read").arg(name) });
         };
         QStringList refusals;
         read.usbUpdate = openUSBupdateFile(folder + QLatin1Char('/'), usbUpdate, &refusals);
@@ -213,7 +219,7 @@ QList<DamagedProjectFile> loadProjectCompanions(Shell &w, ControlsState &control
                     .arg(kProjectScheduleIni.toString(),
                         kept == 0 ? QStringLiteral("no task was kept")
                                   : counted(kept, "task was kept", "tasks were kept")),
-                detailsOf(scheduleFaults + unplayed),
+                QString(), faultLines(scheduleFaults + unplayed),
                 QStringLiteral("the tasks of %1 that could not be read").arg(kProjectScheduleIni.toString()) });
     }
 
@@ -227,7 +233,7 @@ QList<DamagedProjectFile> loadProjectCompanions(Shell &w, ControlsState &control
                     .arg(kProjectBarcodeIni.toString(),
                         counted(codes, "direct-track code", "direct-track codes"),
                         counted(keys, "command key was", "command keys were")),
-                detailsOf(barcodeFaults),
+                QString(), faultLines(barcodeFaults),
                 QStringLiteral("the codes and command keys of %1 that could not be read")
                     .arg(kProjectBarcodeIni.toString()) });
     }

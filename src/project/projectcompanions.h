@@ -14,6 +14,7 @@
 #include "project/filesondisk.h"
 #include "project/projectstate.h"
 #include "schedule/schedulefile.h"
+#include "ui/dialogs.h"
 #include "ui/mediumwait.h"
 
 #include <QHash>
@@ -49,14 +50,18 @@ QList<DocumentWrite> projectCompanionWrites(
     Shell &w, const QString &folder, bool kipraSeries, const deploy::GeneratedSources &sources);
 
 // A file of an opened project that could not be read whole: the message names it and what
-// was kept, the details say why.
+// was kept, the details say why: one reason, or the faults found, one a line (as many as
+// the reading found; the box names what fits and holds them all in its details part).
 struct DamagedProjectFile
 {
     QString message;
     QString details;
+    QList<Dialogs::NameList> faults;
     // What a save over the file leaves out of what it held, for the save's question.
     QString leftOut;
 };
+// Says file over parent: its message, and under it its reason or its faults.
+void sayDamagedProjectFile(QWidget *parent, const DamagedProjectFile &file);
 
 // The project file at path as read, when its table does not hold the playlists its count
 // names: "The project file ( NAME ) could not be read whole: K of N playlists were kept."

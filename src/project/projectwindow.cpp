@@ -119,7 +119,7 @@ void takeProjectFile(Shell &w, ProjectState &project, ControlsState &controls, c
     }
     // Said as the project opens, before anything can be saved over what was not read.
     for (const DamagedProjectFile &file : damaged)
-        Dialogs::instance().message(w.dialogParent(), file.message, file.details, Dialogs::Icon::Caution);
+        sayDamagedProjectFile(w.dialogParent(), file);
 }
 
 } // namespace marlow2

@@ -239,6 +239,41 @@ void exportPlaylistA(App &app, ScriptedDialogs &dialogs, const QString &playlist
     QCOMPARE(dialogs.lastText(), QStringLiteral("Export finished: 4 files written."));
 }
 
+// What an export or import writes first (the playlist file, the project file): its name, the
+// folder the command writes into, and the file the operator chooses for the command.
+struct FirstWrite
+{
+    QString name;
+    QString folder;
+    QString chosen;
+};
+
+// A Nerka project of makeProject, ready for command, an export or import of a playlist
+// ("...Playlist": A.pll is opened in the editor) or of the project as Show; for an import, its
+// bundle is exported into home("out") first. first gets what the command writes first.
+void readyForFirstWrite(App &app, ScriptedDialogs &dialogs, const QString &command, FirstWrite *first)
+{
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    makeProject(app, dialogs);
+    const bool playlist = command.endsWith(QLatin1String("Playlist"));
+    const bool import = command.startsWith(QLatin1String("Import"));
+    first->name = playlist ? QStringLiteral("Show.PLL") : QStringLiteral("Show.prj");
+    if (playlist)
+        openPlaylistA(app, dialogs);
+    QVERIFY(QDir().mkpath(home("out")));
+    if (import) { // a bundle to import
+        dialogs.setNextFileName(home("out/") + first->name);
+        app.runCommand(playlist ? QStringLiteral("ExportPlaylist") : QStringLiteral("ExportSchedule"));
+        waitForRun(w);
+        QVERIFY(dialogs.lastText().startsWith(QLatin1String("Export finished")));
+    }
+    first->folder = !import ? home("out")
+        : playlist          ? w->projectState().playlistFolder
+                            : w->projectState().prjFolder;
+    first->chosen = import ? home("out/Show/") + first->name : home("out/") + first->name;
+}
+
 // A share of the test's own over home("out") whose rule holds the first request that holds
 // picks until the test lets it go (a minute at most); every request after that is answered by
 // after (served, without it).
@@ -349,6 +384,8 @@ private Q_SLOTS:
     void cancelWhileAnIniFileIsWritten();
     void cancelNamesTheUnfinishedFilesKept();
     void exportNamesAnIniFileItsMediumKept();
+    void firstFileKeptUnfinishedIsNamed_data();
+    void firstFileKeptUnfinishedIsNamed();
     void quitWaitsForTheCopy_data();
     void quitWaitsForTheCopy();
     void closingDuringTheCopy_data();
@@ -384,7 +421,7 @@ void TestBundle::cleanup()
 {
     delete m_dialogs;
     m_dialogs = nullptr;
-    for (const char *dir : { "Documents", "media", "music", "out", "moved", "hostile", "outside", "bundle" })
+    for (const char *dir : { "Documents", "media", "music", "out", "moved", "hostile", "outside", "bundle", "medium" })
         QDir(home(QString::fromLatin1(dir))).removeRecursively();
 }
 
@@ -1242,37 +1279,25 @@ void TestBundle::fullDiskNamesTheFileNotWritten()
     QFETCH(QString, reason);
     App app;
     Window1 *w = app.window1();
-    chooseSeries(app, Nerka);
-    makeProject(app, *m_dialogs);
-    const bool playlist = command.endsWith(QLatin1String("Playlist"));
-    const bool import = command.startsWith(QLatin1String("Import"));
-    const QString name = playlist ? QStringLiteral("Show.PLL") : QStringLiteral("Show.prj");
-    if (playlist)
-        openPlaylistA(app, *m_dialogs);
-    QVERIFY(QDir().mkpath(home("out")));
-    if (import) { // a bundle to import
-        m_dialogs->setNextFileName(home("out/") + name);
-        app.runCommand(playlist ? QStringLiteral("ExportPlaylist") : QStringLiteral("ExportSchedule"));
-        waitForRun(w);
-        QVERIFY(m_dialogs->lastText().startsWith(QLatin1String("Export finished")));
-    }
+    FirstWrite first;
+    readyForFirstWrite(app, *m_dialogs, command, &first);
+    if (QTest::currentTestFailed())
+        return;
     qint64 room = 0;
     if (roomForThePlaylist) { // as much room as the playlist file takes
         QVERIFY(QDir().mkpath(home("sized")));
-        m_dialogs->setNextFileName(home("sized/") + name);
+        m_dialogs->setNextFileName(home("sized/") + first.name);
         app.runCommand(command);
         waitForRun(w);
         QVERIFY(m_dialogs->lastText().startsWith(QLatin1String("Export finished")));
-        room = QFileInfo(home("sized/Show/") + name).size();
+        room = QFileInfo(home("sized/Show/") + first.name).size();
         QVERIFY(room > 0);
     }
     // The folder the command writes into is full.
-    const QString full = !import ? home("out")
-        : playlist               ? w->projectState().playlistFolder
-                                 : w->projectState().prjFolder;
+    const QString full = first.folder;
     const QMap<QString, QByteArray> before = tree(full);
     m_dialogs->clear();
-    m_dialogs->setNextFileName(import ? home("out/Show/") + name : home("out/") + name);
+    m_dialogs->setNextFileName(first.chosen);
     {
         test::FullFileSystem fullDisk(full, room);
         app.runCommand(command);
@@ -1429,6 +1454,70 @@ void TestBundle::exportNamesAnIniFileItsMediumKept()
     }
     QCOMPARE(named, kept);
     QCOMPARE(summary.icon, Dialogs::Icon::Caution);
+}
+
+// The file an export or import writes first, before its copy (the playlist file, the project
+// file), fails at its sync on a medium that then refuses to let its unfinished (hidden) file
+// go: the failure, which ends the command, names that file by its path under the heading
+// the summary gives such files, as the medium holds it.
+void TestBundle::firstFileKeptUnfinishedIsNamed_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    const QString playlist = QStringLiteral("The playlist ( Show.PLL ) could not be written.");
+    const QString project = QStringLiteral("The project file ( Show.prj ) could not be written.");
+    QTest::newRow("playlist export") << "ExportPlaylist" << playlist;
+    QTest::newRow("project export") << "ExportSchedule" << project;
+    QTest::newRow("playlist import") << "ImportPlaylist" << playlist;
+    QTest::newRow("project import") << "ImportSchedule" << project;
+}
+
+void TestBundle::firstFileKeptUnfinishedIsNamed()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    App app;
+    Window1 *w = app.window1();
+    FirstWrite first;
+    readyForFirstWrite(app, *m_dialogs, command, &first);
+    if (QTest::currentTestFailed())
+        return;
+    // The folder the command writes into is on the medium, and the file goes into a folder
+    // of its own there but for a playlist imported.
+    const QString onMedium = first.folder;
+    const QString within = command == QLatin1String("ImportPlaylist") ? QString() : QStringLiteral("/Show");
+    test::TestMount medium(home("medium"), onMedium);
+    if (!medium.mounted())
+        QSKIP(medium.reason().constData());
+    const auto clearAtEnd = qScopeGuard([&] { medium.setRule({}); });
+    const QByteArray temporary = '.' + first.name.toUtf8() + ".part-";
+    medium.setRule([temporary](const test::TestMount::Request &request) {
+        using Op = test::TestMount::Op;
+        if (!request.name().startsWith(temporary))
+            return 0;
+        if (request.op == Op::Fsync)
+            return -EIO;
+        return request.op == Op::Unlink || request.op == Op::Rename ? -EROFS : 0;
+    });
+    m_dialogs->clear();
+    m_dialogs->setNextFileName(first.chosen);
+    app.runCommand(command);
+    waitForRun(w);
+    medium.setRule({});
+
+    QStringList kept;
+    for (const QString &entry : entries(medium.backing() + within)) {
+        if (isTemporaryName(entry))
+            kept << onMedium + within + u'/' + entry;
+    }
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(m_dialogs->texts(), QStringList { message });
+    const ScriptedDialogs::Shown &failure = m_dialogs->shown().last();
+    QCOMPARE(failure.informative,
+        QStringLiteral("Input/output error\n\nThese unfinished files could not be removed:\n") + kept.first());
+    QCOMPARE(failure.lists.size(), 1);
+    QCOMPARE(failure.lists.first().names, kept);
+    QCOMPARE(failure.icon, Dialogs::Icon::Caution);
 }
 
 // File > Quit and its key wait for a running deployment, export or import as the other held

@@ -3,7 +3,8 @@
 // Message boxes as the operator sees them, for tests that drive a page: ShownBoxes answers
 // file dialogs and questions as ScriptedDialogs does and records every message, and shows
 // each report (a message of one button) as the real box over its real parent, reads what
-// the box shows, saves a picture of it when MARLOW2_SHOT names a folder, and closes it.
+// the box shows (its texts under the main one, its details part once that holds them all),
+// saves a picture of it when MARLOW2_SHOT names a folder, and closes it.
 //
 // boxFaults() is the reader: every line the box's labels lay out lies within the label's
 // visible width, every label lies whole within the box (or its scroll area) and the box
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -107,6 +109,11 @@ class ShownBoxes : public ScriptedDialogs
 public:
     // What was wrong with each box shown, in order ("" for a box without fault).
     QStringList faults;
+    // What each box showed under its main text, in order, as it laid it out.
+    QStringList informatives;
+    // The text of each box's details part, in order, read once it held the whole text the
+    // box was given ("" for a box without one).
+    QStringList details;
 
     int showMessage(QWidget *parent, const MessageRequest &request) override
     {
@@ -115,7 +122,10 @@ public:
             return scripted;
         const int index = int(faults.size());
         faults << QStringLiteral("not shown");
-        QTimer::singleShot(0, qApp, [this, index] {
+        informatives << QString();
+        details << QString();
+        const qsizetype whole = shown().constLast().informative.size();
+        QTimer::singleShot(0, qApp, [this, index, whole] {
             QMessageBox *box = shownBox();
             if (!box) {
                 faults[index] = QStringLiteral("no box");
@@ -124,7 +134,17 @@ public:
             const QString folder = qEnvironmentVariable("MARLOW2_SHOT");
             if (!folder.isEmpty())
                 box->grab().save(QStringLiteral("%1/%2-%3-%4.png").arg(folder, QString::fromLatin1(QTest::currentTestFunction()), QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',')).arg(index));
-            faults[index] = boxFaults(box).join(QStringLiteral("; "));
+            QStringList found = boxFaults(box);
+            informatives[index] = box->informativeText();
+            if (QPointer<QPlainTextEdit> area = box->findChild<QPlainTextEdit *>(QStringLiteral("messageDetails"))) {
+                if (!area->isVisible())
+                    found << QStringLiteral("the details are hidden");
+                // They take the text a slice at a time from the event loop.
+                (void)QTest::qWaitFor([&] { return !area || area->document()->characterCount() > whole; }, 20000);
+                if (area)
+                    details[index] = area->toPlainText();
+            }
+            faults[index] = found.join(QStringLiteral("; "));
             box->done(0);
         });
         Dialogs::showMessage(parent, request);
