@@ -367,7 +367,15 @@ void DeployRun::runNext()
         endCancelled();
         return;
     }
+    // Rows with nothing to write pass here, a list of thousands of them no less: after a
+    // share of them the rest follow from the event loop, so the window paints and Cancel is
+    // taken meanwhile. The run's end, or the next run, drops that step as any of the run's.
+    int passed = 0;
     while (m_next < m_steps.size()) {
+        if (passed == kRowsPassedAtATime) {
+            m_runTask = answerLater(this, [](DeployRun *run) { run->runNext(); });
+            return;
+        }
         const DeployStep &step = m_steps.at(m_next);
         showRow(m_next);
         const bool generated = step.kind == DeployStep::Generated;
@@ -409,6 +417,7 @@ void DeployRun::runNext()
             m_rowProblem[m_next] = visibleName(step.reportName) + QStringLiteral(" - ") + step.reason;
         m_reached[m_next] = true;
         ++m_next;
+        ++passed;
     }
     finishRun();
 }
