@@ -1785,6 +1785,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("count"); // the rows of the list
         QTest::newRow("2 of 3") << 2 << 3;
         QTest::newRow("1,203 of 12,000") << 1203 << 12000;
+        // The widest count: only a list of 100,000 rows or more has a count of six digits.
         QTest::newRow("1,203 of 120,000") << 1203 << 120000;
     }
     void progressTextWhole()
