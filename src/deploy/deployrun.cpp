@@ -367,16 +367,28 @@ void DeployRun::runNext()
         endCancelled();
         return;
     }
+    // Rows with nothing to write pass here, a list of thousands of them no less: after a
+    // share of them the rest follow from the event loop, so the window paints and Cancel is
+    // taken meanwhile. The run's end, or the next run, drops that step as any of the run's.
+    // The progress shows the last row passed when the event loop paints it; the rows in
+    // between would never be seen.
+    int passed = 0;
     while (m_next < m_steps.size()) {
+        if (passed == kRowsPassedAtATime) {
+            showRow(m_next - 1);
+            m_runTask = answerLater(this, [](DeployRun *run) { run->runNext(); });
+            return;
+        }
         const DeployStep &step = m_steps.at(m_next);
-        showRow(m_next);
         const bool generated = step.kind == DeployStep::Generated;
         if (generated && withdrawsGetlog(step, m_sources.getDatalog)
             && step.generated == GeneratedKind::Getlog) {
+            showRow(m_next);
             withdrawGetlog();
             return;
         }
         if (step.kind == DeployStep::Copy || (generated && !m_staged.value(m_next).isEmpty())) {
+            showRow(m_next);
             // The files up to the next row of another kind go to the engine as one batch.
             QList<CopyJob> jobs;
             m_batch.clear();
@@ -409,6 +421,7 @@ void DeployRun::runNext()
             m_rowProblem[m_next] = visibleName(step.reportName) + QStringLiteral(" - ") + step.reason;
         m_reached[m_next] = true;
         ++m_next;
+        ++passed;
     }
     finishRun();
 }

@@ -64,8 +64,10 @@ private:
     void prepared(const QString &failure);
     // Hands the rows from m_next on to the copy engine, a batch at a time: the generated
     // files one after another, each failing alone; the other files side by side, a target
-    // failure that no later file escapes stopping the run.
+    // failure that no later file escapes stopping the run. Rows with nothing to write pass
+    // kRowsPassedAtATime at a time, the rest from the event loop.
     void runNext();
+    static constexpr int kRowsPassedAtATime = 256;
     void showRow(int index);
     void copyBatchFinished(bool cancelled);
     // Cancel while the engine copies: the engine is let go at once, naming no file from then

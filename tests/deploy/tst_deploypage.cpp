@@ -1785,6 +1785,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("count"); // the rows of the list
         QTest::newRow("2 of 3") << 2 << 3;
         QTest::newRow("1,203 of 12,000") << 1203 << 12000;
+        // The widest count: only a list of 100,000 rows or more has a count of six digits.
         QTest::newRow("1,203 of 120,000") << 1203 << 120000;
     }
     void progressTextWhole()
@@ -1833,6 +1834,87 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("Copying ... %1 of %2").arg(row).arg(count),
                 QStringLiteral("Copying ... %1 of %1").arg(count) }));
         QCOMPARE(readFile(root + QStringLiteral("/media/a.mpg")), readFile(clip));
+    }
+
+    // A list of thousands of files gone since it was built, then one clip: the run passes
+    // the gone rows a share at a time, the rest from the event loop, so a call posted as
+    // the bar first moves runs before the run has got to the last row (were they passed in
+    // one go, the call would find the bar full). Cancel or the program's close taken then
+    // ends the run once, naming every row as a stop at that row does, and what was left to
+    // pass does nothing afterwards.
+    void manyRowsWithNothingToWrite_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // what the posted call does
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("Cancel") << QStringLiteral("Cancel");
+        QTest::newRow("stopped for the close") << QStringLiteral("close");
+    }
+    void manyRowsWithNothingToWrite()
+    {
+        QFETCH(QString, meanwhile);
+        const int gone = 3000;
+        start(Nerka);
+        deployItem();
+        const QString clip = media(QStringLiteral("a.mpg"), 100);
+        QStringList notDeployed;
+        for (int i = 1; i <= gone; ++i) {
+            w->deployFileListbox()->addRow({ QStringLiteral("gone%1.jpg").arg(i) });
+            notDeployed << QStringLiteral("gone%1.jpg - file missing").arg(i);
+        }
+        w->deployFileListbox()->addRow({ QStringLiteral("a.mpg"), {}, {}, clip, QStringLiteral("100") });
+
+        QObject scope; // the test's connections and posted calls end with it
+        int barWhenCalled = -1;
+        bool settled = false;
+        connect(page->ProgressBar1, &QProgressBar::valueChanged, &scope, [&](int value) {
+            if (value <= 0 || barWhenCalled >= 0)
+                return;
+            barWhenCalled = 0;
+            QMetaObject::invokeMethod(
+                &scope,
+                [&] {
+                    barWhenCalled = page->ProgressBar1->value();
+                    if (meanwhile == QLatin1String("Cancel"))
+                        QTest::mouseClick(page->cancelDeployCopyButton, Qt::LeftButton);
+                    else if (meanwhile == QLatin1String("close"))
+                        page->stopRun(QStringLiteral("the program is closing"));
+                    // Posted after what the run had left to do then: once this has run, so
+                    // has that.
+                    QMetaObject::invokeMethod(&scope, [&] { settled = true; }, Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
+        });
+        QSignalSpy finished(page, &DeployPage::runFinished);
+        const QString root = tmp->path() + QStringLiteral("/card");
+        QDir().mkpath(root);
+        const QStringList shown = deployTo(page->toCFSDButton, root);
+        QTRY_VERIFY_WITH_TIMEOUT(settled, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(mediumThreadsRunning(), 0, 20000);
+        QVERIFY2(barWhenCalled > 0 && barWhenCalled < 100, qPrintable(QString::number(barWhenCalled)));
+        QCOMPARE(finished.size(), 1);
+        if (meanwhile.isEmpty()) {
+            QCOMPARE(finished.last().at(0).toBool(), false);
+            QCOMPARE(shown.mid(1),
+                (QStringList { "Total 1 files were deployed.", "These files were not deployed:" }));
+            QCOMPARE(dialogs->shown().last().informative, notDeployed.join(u'\n'));
+            QCOMPARE(tree(root), (QStringList { "media", "media/a.mpg" }));
+            return;
+        }
+        if (meanwhile == QLatin1String("Cancel")) {
+            QCOMPARE(finished.last().at(0).toBool(), true);
+            QCOMPARE(shown.size(), 1); // the size question only
+        } else {
+            QCOMPARE(finished.last().at(0).toBool(), false);
+            QCOMPARE(shown.mid(1), QStringList { "The deployment stopped: the program is closing" });
+            QCOMPARE(dialogs->shown().last().informative,
+                QStringLiteral("Total 0 files were deployed.\nThese files were not deployed:\n")
+                    + notDeployed.join(u'\n') + QStringLiteral("\na.mpg - not written"));
+        }
+        // Nothing went on after the end: no row shown, no file copied.
+        QVERIFY(!page->copyingText->isVisible());
+        QVERIFY(!page->ProgressBar1->isVisible());
+        QVERIFY(!page->copyEngine()->isRunning());
+        QCOMPARE(tree(root), (QStringList { "media" }));
     }
 
     // The size question and the message of a read-only folder, as the real message box lays
