@@ -665,6 +665,7 @@ bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QL
                                         received } };
     if (!missing.isEmpty())
         *lists << Dialogs::NameList { QStringLiteral("Not received:"), missing };
+    *lists << leftBehindLists(finished);
     *text = cancelled ? QStringLiteral("The download was cancelled.")
                       : QStringLiteral("The download is incomplete.");
     return true;
