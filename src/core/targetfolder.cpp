@@ -343,11 +343,8 @@ int TargetFolder::createTemporary(
         }
         // The medium could not say what the name holds: the file is ours (it is locked, so no
         // removal of leftovers takes it) and is removed; no other is made on that medium.
-        if (const int kept = remove(name); kept != 0 && kept != ENOENT) {
-            m_written->addLeftBehind(pathOf(name));
-            if (leftBehind)
-                *leftBehind = pathOf(name);
-        }
+        if (const int kept = removeTemporary(name); kept != 0 && kept != ENOENT && leftBehind)
+            *leftBehind = pathOf(name);
         ::close(fd);
         errno = lookError;
         return -1;
@@ -416,6 +413,14 @@ int TargetFolder::remove(const QString &name) const
     return ::unlinkat(m_opened.fd, QFile::encodeName(name).constData(), 0) == 0 ? 0 : errno;
 }
 
+int TargetFolder::removeTemporary(const QString &temporaryName) const
+{
+    const int kept = remove(temporaryName);
+    if (kept != 0 && kept != ENOENT)
+        m_written->addLeftBehind(pathOf(temporaryName));
+    return kept;
+}
+
 bool TargetFolder::writeFile(const QString &name, const QByteArray &data, bool ownerOnly, QString *why) const
 {
     return writeFiles({ { name, data } }, ownerOnly, why);
@@ -436,8 +441,7 @@ bool TargetFolder::writeFiles(
         if (failedName)
             *failedName = files.at(at).first;
         for (const Staged &file : staged) {
-            if (const int kept = remove(file.name); kept != 0 && kept != ENOENT)
-                m_written->addLeftBehind(pathOf(file.name));
+            removeTemporary(file.name);
             ::close(file.fd);
         }
         errno = code;

@@ -130,6 +130,10 @@ public:
     int replace(const QString &temporaryName, const QString &finalName, QString *why = nullptr) const;
     // Removes the file name: 0 or the system's error number.
     int remove(const QString &name) const;
+    // Removes a temporary of its own that is not to take its name (a write that failed or was
+    // given up): 0 or the system's error number. One the medium keeps (any error but its
+    // absence) is named in the run's leftBehind.
+    int removeTemporary(const QString &temporaryName) const;
     // True when the entry name is a link.
     bool isLink(const QString &name) const;
     // Writes each file whole through a temporary, synced before any name changes, as

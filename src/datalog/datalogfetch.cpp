@@ -151,7 +151,8 @@ void DatalogFetch::watchConnection()
         if (const QString why = finished.localError(); !why.isEmpty()) {
             m_openFetched = false;
             m_transfers.ftpReports->message(QStringLiteral("The datalog folder could not be fetched."),
-                QDir::toNativeSeparators(folders::datalogFolder()) + QStringLiteral(": ") + why);
+                QDir::toNativeSeparators(folders::datalogFolder()) + QStringLiteral(": ") + why,
+                leftBehindLists(finished));
             return;
         }
         // Stopped by the operator's Cancel (not for its size, which has its own message):
@@ -168,14 +169,15 @@ void DatalogFetch::watchConnection()
         if (!cancelled || tooLarge)
             return;
         if (arrived.isEmpty()) {
-            m_transfers.ftpReports->message(
-                QStringLiteral("The datalog fetch was cancelled."), QStringLiteral("No file of it arrived."));
+            m_transfers.ftpReports->message(QStringLiteral("The datalog fetch was cancelled."),
+                QStringLiteral("No file of it arrived."), leftBehindLists(finished));
             return;
         }
         m_transfers.ftpReports->message(QStringLiteral("The datalog fetch was cancelled."), QString(),
-            { { QStringLiteral("These files arrived and are kept in ")
+            QList<Dialogs::NameList> { { QStringLiteral("These files arrived and are kept in ")
                     + QDir::toNativeSeparators(folders::datalogFolder()) + QLatin1Char(':'),
-                arrived } });
+                arrived } }
+                + leftBehindLists(finished));
     });
 }
 

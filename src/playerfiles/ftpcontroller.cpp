@@ -229,7 +229,8 @@ void FtpController::mySocket_OperationCompleted(const FTPQueue &finished)
     // A datalog fetch whose files could not be kept on this computer is told by its page.
     const bool toldByDatalogPage = pending == QueueDatalog && !finished.localError().isEmpty();
     if (!ok && pending != QueueNone && !finished.startedOnConnection() && !toldByDatalogPage)
-        m_transfers.ftpReports->sheet(QStringLiteral("Protocol Error"), finished.failedItems());
+        m_transfers.ftpReports->sheet(
+            QStringLiteral("Protocol Error"), finished.failedItems(), leftBehindLists(finished));
 
     switch (pending) {
     case QueueLoginChange:

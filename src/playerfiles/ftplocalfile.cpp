@@ -365,7 +365,7 @@ struct DownloadTarget::Shared : LocalSide
         if (fd >= 0)
             ::close(fd);
         if (!committed)
-            folder.remove(partName);
+            folder.removeTemporary(partName); // one the medium keeps is named in the download's report
         if (keeper >= 0)
             ::close(keeper);
         if (committed) {

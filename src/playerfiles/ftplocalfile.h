@@ -72,7 +72,7 @@ private:
 // The file a download writes: under a hidden part name beside its final name, with the mode
 // every new file of the program gets (0666 less the umask), renamed over the final name only
 // by commit(). A download that fails, or is dropped, leaves nothing under the final name, and
-// its part file is removed.
+// its part file is removed; one the medium keeps is named in written's leftBehind.
 class DownloadTarget
 {
 public:

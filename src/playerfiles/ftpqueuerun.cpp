@@ -32,6 +32,7 @@ QueueRun::QueueRun(FTPSocket *owner, Session &session, LocalQuestions &local, Re
 void QueueRun::startLogin(const FTPQueue &login)
 {
     begin(login, m_nextId++, true);
+    written = std::make_shared<WrittenThisRun>();
     m_running = true;
 }
 
@@ -256,6 +257,9 @@ void QueueRun::finish(const std::function<void()> &ownEvent)
     m_session.control().idle();
     if (m_reports.ended)
         m_reports.ended();
+    // The removals of its part files that the queue waited for have answered (one left to its
+    // thread, after an abort the server did not answer, is not named).
+    queue.m_leftBehind = written->leftBehind();
     const FTPQueue finished = queue;
     if (ownEvent)
         ownEvent();

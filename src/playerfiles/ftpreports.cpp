@@ -1,6 +1,9 @@
 #include "playerfiles/ftpreports.h"
 
 #include "app/errorwin.h"
+#include "bundle/bundleplan.h"
+#include "core/visiblename.h"
+#include "playerfiles/ftpsocket.h"
 #include "ui/shell.h"
 #include "ui/dialogs.h"
 
@@ -9,6 +12,16 @@
 #include <QPointer>
 
 namespace marlow2 {
+
+QList<Dialogs::NameList> leftBehindLists(const FTPQueue &finished)
+{
+    if (finished.leftBehind().isEmpty())
+        return {};
+    Dialogs::NameList list { bundle::leftBehindHeading(), {} };
+    for (const QString &path : finished.leftBehind())
+        list.names << visibleName(path);
+    return { list };
+}
 
 FtpReports::FtpReports(Shell *window)
     : QObject(window->windowWidget())
@@ -33,12 +46,14 @@ void FtpReports::sheet(
     add(std::move(r));
 }
 
-void FtpReports::sheet(const QString &title, const QStringList &lines)
+void FtpReports::sheet(const QString &title, const QStringList &lines, const QList<Dialogs::NameList> &more)
 {
     Report r;
     r.sheet = true;
     r.title = title;
-    r.lists = { { QString(), lines } };
+    r.lists = QList<Dialogs::NameList> { { QString(), lines } } + more;
+    if (!more.isEmpty())
+        r.gap = QStringLiteral("\n\n");
     add(std::move(r));
 }
 

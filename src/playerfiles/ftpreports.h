@@ -22,7 +22,13 @@
 
 namespace marlow2 {
 
+class FTPQueue;
 class Shell;
+
+// The part files a queue's downloads left on this computer's medium (FTPQueue::leftBehind),
+// as the list its report names them in, under the heading a deployment's and an export's
+// report give theirs: no list when there are none.
+QList<Dialogs::NameList> leftBehindLists(const FTPQueue &finished);
 
 class FtpReports : public QObject
 {
@@ -37,8 +43,8 @@ public:
     void sheet(const QString &title, const QString &message, const QList<Dialogs::NameList> &lists,
         const QString &windowTitle = {});
     // An error sheet whose message is a list of lines (the failed items of a queue), bounded
-    // as a box bounds its lists.
-    void sheet(const QString &title, const QStringList &lines);
+    // as a box bounds its lists, and more lists after a blank line.
+    void sheet(const QString &title, const QStringList &lines, const QList<Dialogs::NameList> &more = {});
     // A message box (caution icon, OK); lists under informative, each after gap, as the box
     // bounds them (Dialogs::MessageRequest::lists).
     void message(const QString &text, const QString &informative, const QList<Dialogs::NameList> &lists = {},

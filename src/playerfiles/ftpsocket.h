@@ -25,12 +25,14 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 namespace marlow2 {
 
 namespace ftp {
+class QueueRun;
 class StepPlan;
 }
 
@@ -142,13 +144,19 @@ public:
     // An operation started on the connection itself rather than a queue handed to Perform:
     // the server's refusal of it has come as ProtocolError before its completion.
     bool startedOnConnection() const { return m_single; }
+    // The part files of its downloads that this computer's medium would not let go when they
+    // failed or were given up (a folder turned read-only), by their paths: hidden files the
+    // operator finds nowhere else, which the download's report names.
+    const QStringList &leftBehind() const { return m_leftBehind; }
 
 private:
     friend class FTPSocket;
+    friend class ftp::QueueRun;
     friend class ftp::StepPlan;
     QList<Operation> m_ops;
     quint64 m_id = 0;
     bool m_single = false;
+    QStringList m_leftBehind;
 };
 
 class FTPSocket : public QObject

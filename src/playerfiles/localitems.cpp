@@ -5,9 +5,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace marlow2 {
 
-QList<DroppedItem> examineDrop(const QStringList &paths, LookingAt *looking)
+QList<DroppedItem> examineDrop(const QStringList &paths, LookingAt *looking, ItemLook look)
 {
     QList<DroppedItem> items;
     for (const QString &path : paths) {
@@ -21,11 +23,22 @@ QList<DroppedItem> examineDrop(const QStringList &paths, LookingAt *looking)
         item.folder = info.isDir() && !info.isSymLink();
         item.file = info.isFile();
         item.size = info.size();
-        if (!item.folder && !item.file) {
+        if (item.file && look == ItemLook::Opened) {
+            // Opened as the deploy list's build opens a track's file, and as the upload will.
+            SourceJudgement judged;
+            const int fd = openSourceFile(item.path, kAnySourceSize, EmptyFiles::Sent, &judged);
+            if (fd >= 0)
+                ::close(fd);
+            else
+                item.file = false;
+            item.fault = judged;
+        } else if (!item.folder && !item.file) {
             const SourceJudgement judged = judgeSourceAt(item.path, EmptyFiles::Sent);
             // a file there again since it was looked at: as it was then
-            item.refusal = (judged.sendable() ? SourceJudgement { SourceFault::Missing } : judged).reason();
+            item.fault = judged.sendable() ? SourceJudgement { SourceFault::Missing } : judged;
         }
+        if (!item.folder && !item.file)
+            item.refusal = item.fault.reason();
         items.append(item);
     }
     return items;

@@ -4,6 +4,8 @@
 // Upload press), looked at on a medium thread: a share or card that does not answer holds
 // that thread, never the window.
 
+#include "core/sourcefile.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,7 @@ struct DroppedItem
     bool file = false;
     qint64 size = 0;
     QString refusal; // neither: why, as the rule of what is sent names it
+    SourceJudgement fault; // neither: the judgement refusal says
 };
 
 // The path a look at local items is at, for the progress to name while it waits there.
@@ -42,7 +45,13 @@ struct LookingAt
     QString path;
 };
 
+// How far an item is looked at: its kind, or also whether a file opens as it is opened to be
+// sent (what the upload list's rows are checked by as the list takes them: a file that
+// cannot be read is named as such there, never left to fail at the Upload).
+enum class ItemLook { Kind, Opened };
+
 // Looks at each path in turn (any thread); looking, when given, names the one looked at.
-QList<DroppedItem> examineDrop(const QStringList &paths, LookingAt *looking = nullptr);
+QList<DroppedItem> examineDrop(
+    const QStringList &paths, LookingAt *looking = nullptr, ItemLook look = ItemLook::Kind);
 
 } // namespace marlow2

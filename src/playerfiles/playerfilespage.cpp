@@ -665,6 +665,7 @@ bool PlayerFilesPage::downloadReport(const FTPQueue &finished, QString *text, QL
                                         received } };
     if (!missing.isEmpty())
         *lists << Dialogs::NameList { QStringLiteral("Not received:"), missing };
+    *lists << leftBehindLists(finished);
     *text = cancelled ? QStringLiteral("The download was cancelled.")
                       : QStringLiteral("The download is incomplete.");
     return true;
@@ -808,7 +809,7 @@ void PlayerFilesPage::localPortListbox_DropObject(const QStringList &paths)
     // that thread, never the window. Their rows come once it has answered.
     const quint64 serial = ++m_dropSerial;
     auto task = askMedium(
-        this, [paths] { return examineDrop(paths); },
+        this, [paths] { return examineDrop(paths, nullptr, ItemLook::Opened); },
         [serial](PlayerFilesPage *page, const QList<DroppedItem> &items) {
             page->addDropped(serial, items);
         });
@@ -845,9 +846,16 @@ void PlayerFilesPage::addDropped(quint64 serial, const QList<DroppedItem> &items
             continue;
         }
         if (!item.file) {
-            // Only folders and regular files are sent; a device, pipe or dangling link is not.
-            problems << QStringLiteral("The item ( ") + item.name
-                    + QStringLiteral(" ) is not a file or a folder.");
+            // Only folders and regular files that open are sent: anything else (gone, a link
+            // to a folder, a pipe, a file that cannot be read) is a row that says why, as a
+            // track's file is in the rows the deploy list adds, and the upload's report names
+            // it with the same words.
+            const QString fault = listedFileFault(item.fault);
+            const int row = upload->addRow({ item.name + QStringLiteral(" - ") + fault, QString(), QString(),
+                QString(), QStringLiteral("0") });
+            upload->setCellTag(row, DeployListColumn::Name, item.name);
+            upload->setCellTag(row, DeployListColumn::Path, fault);
+            upload->setRowPicture(row, Pictures::get(QStringLiteral("removeTrack")));
             continue;
         }
         const QString problem = filecontrol::dropNameMessage(item.name);

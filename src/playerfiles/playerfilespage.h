@@ -141,7 +141,8 @@ public:
 
     // ---- upload list ----
     // Adds dropped files and folders (server mode only): names checked, one row each,
-    // then the REBOOT row, the total and the count.
+    // then the REBOOT row, the total and the count. An item that is neither a folder nor a
+    // file that opens is a row that says why, as the deploy list's rows of a track do.
     // The items are looked at off the GUI thread; their rows come once that has answered.
     void localPortListbox_DropObject(const QStringList &paths);
     // A drop's items are still being looked at.

@@ -338,6 +338,67 @@ private Q_SLOTS:
         QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
+    // A log whose writes fail here (the medium fails) has its part file removed; where the
+    // medium refuses that too, the box that says why the fetch failed names the hidden file
+    // that stays, under the heading a deployment's and an export's give theirs. A part file
+    // that went is not named.
+    void partFileTheMediumKeepsIsNamed_data()
+    {
+        QTest::addColumn<bool>("kept"); // the medium refuses to remove the part file
+        QTest::newRow("removal refused") << true;
+        QTest::newRow("removed") << false;
+    }
+    void partFileTheMediumKeepsIsNamed()
+    {
+        QFETCH(bool, kept);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        // The first fetch makes the folder of this run, which later fetches keep.
+        QVERIFY(QDir().mkpath(server.root() + QStringLiteral("/datalog")));
+        QVERIFY(login(server.port));
+        ScriptedDialogs dialogs;
+        QVERIFY(fetch());
+        putLogs(server, 0, 1, 200);
+        const QString local = folders::datalogFolder();
+        QTemporaryDir backing;
+        TestMount medium(backing.path(), local);
+        QVERIFY2(medium.mounted(), medium.reason().constData());
+        const QString log = kMac + QStringLiteral("1201.txt");
+        medium.setRule(
+            [kept, part = QByteArray('.' + log.toLatin1() + ".part-")](const TestMount::Request &r) {
+                if (!r.name().startsWith(part))
+                    return 0;
+                if (r.op == TestMount::Op::Write)
+                    return -EIO;
+                // as a read-only medium: the system may rename a file whose last close it has not
+                // yet told the file system of, rather than remove it then
+                return (r.op == TestMount::Op::Unlink || r.op == TestMount::Op::Rename) && kept ? -EROFS : 0;
+            });
+        const auto ruleOff = qScopeGuard([&medium] { medium.setRule({}); });
+        QVERIFY(fetch());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            dialogs.texts(), QStringList { "The datalog folder could not be fetched." }, 20000);
+        medium.setRule({});
+        const QStringList parts = QDir(backing.path() + QStringLiteral("/datalog"))
+                                      .entryList({ QLatin1Char('.') + log + QStringLiteral(".part-*") },
+                                          QDir::Files | QDir::Hidden);
+        QCOMPARE(parts.size(), kept ? 1 : 0);
+        QStringList headings, names;
+        for (const Dialogs::NameList &list : dialogs.shown().last().lists) {
+            headings << list.heading;
+            names << list.names;
+        }
+        QCOMPARE(headings.join(u'\n'),
+            kept ? QStringLiteral("These unfinished files could not be removed:") : QString());
+        QCOMPARE(names.join(u'\n'), kept ? local + QStringLiteral("/datalog/") + parts.first() : QString());
+        QCOMPARE(dialogs.texts().size(), 1);
+        QVERIFY(!errorSheet(w));
+        QVERIFY(!medium.overheld());
+    }
+
     // Connect in the dialog that the tab opens makes "Open From Player" the default button:
     // Return on the tab fetches; once the fetch has completed Return presses nothing.
     void returnAfterConnect()

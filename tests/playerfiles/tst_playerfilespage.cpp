@@ -1,26 +1,30 @@
 // The player-file page without a server: its layout and anchoring, the splitter, the
-// upload list (drops per mode, the REBOOT row, Remove, Clear All), the connect dialog's
-// fields and rules, the login setup's checks and the create-directory dialog.
+// upload list (drops per mode, a dropped item that cannot be sent, the REBOOT row, Remove,
+// Clear All), the connect dialog's fields and rules, the login setup's checks and the
+// create-directory dialog.
 
 #include "app/app.h"
 #include "app/toolbar1.h"
 #include "app/window1.h"
+#include "deploy/deploycolumns.h"
 #include "deploy/deploypage.h"
 #include "guitestmain.h"
 #include "listtexts.h"
 #include "playerfiles/connectwin.h"
+#include "playerfiles/ftpcontroller.h"
 #include "playerfiles/loginsetupbox.h"
 #include "playerfiles/newdirwin.h"
 #include "playerfiles/playerfilespage.h"
+#include "playerfiles/remotefilelist.h"
 #include "playerfiles/uploadrun.h"
+#include "testmount.h"
 #include "ui/listbox.h"
 #include "ui/octetfield.h"
 #include "ui/scripteddialogs.h"
-#include "playerfiles/ftpcontroller.h"
-#include "playerfiles/remotefilelist.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -29,9 +33,12 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 using namespace marlow2;
 using test::columnTexts;
@@ -44,6 +51,21 @@ QString makeFile(const QString &folder, const QString &name, int bytes)
     f.open(QIODevice::WriteOnly);
     f.write(QByteArray(bytes, 'x'));
     return f.fileName();
+}
+
+// A user's drop of files from a file manager on viewport: the drag enters it, then drops.
+// False when the drag is refused.
+bool dropUrls(QWidget *viewport, const QList<QUrl> &urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    return true;
 }
 
 QRect inWindow(Window1 *w, QWidget *control)
@@ -136,14 +158,9 @@ private Q_SLOTS:
         QVERIFY(page->UploadButton->isEnabled());
 
         // A real drop from a file manager.
-        QMimeData mime;
-        mime.setUrls({ QUrl::fromLocalFile(clip), QUrl::fromLocalFile(blank), QUrl::fromLocalFile(longName),
-            QUrl::fromLocalFile(dir.path() + QStringLiteral("/a folder")), QUrl::fromLocalFile(clip) });
-        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(upload->viewport(), &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(upload->viewport(), &drop);
+        QVERIFY(dropUrls(upload->viewport(),
+            { QUrl::fromLocalFile(clip), QUrl::fromLocalFile(blank), QUrl::fromLocalFile(longName),
+                QUrl::fromLocalFile(dir.path() + QStringLiteral("/a folder")), QUrl::fromLocalFile(clip) }));
         QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
         QCOMPARE(dialogs.texts(),
             (QStringList {
@@ -209,6 +226,64 @@ private Q_SLOTS:
         w->ftp()->zkRemotePlayerSetting();
         QCOMPARE(upload->rowCount(), 0);
         QVERIFY(!page->loginSetButton->isHidden());
+    }
+
+    // A dropped item that cannot be sent (a file the system will not open, one gone, a pipe, a
+    // link to a folder) is looked at as a file of the deploy list is: its row says why, in the
+    // words of the list's rows, and carries the name and the reason the upload's report
+    // gives; nothing is asked of the operator. A file that opens is a row as ever.
+    void droppedItemThatCannotBeSentSaysWhy()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        // A file this user may not read lies on a share that refuses to open it, which root
+        // cannot pass as it passes a file's mode.
+        test::TestMount share(dir.path() + QStringLiteral("/backing"), dir.path() + QStringLiteral("/share"));
+        if (!share.mounted())
+            QSKIP(share.reason().constData());
+        const auto ruleOff = qScopeGuard([&share] { share.setRule({}); });
+        makeFile(share.backing(), QStringLiteral("CLIP.MPG"), 64);
+        share.setRule([](const test::TestMount::Request &request) {
+            return request.op == test::TestMount::Op::Open && request.name() == "CLIP.MPG" ? -EACCES : 0;
+        });
+        const QString good = makeFile(dir.path(), QStringLiteral("GOOD.MPG"), 2048);
+        const QString pipe = dir.path() + QStringLiteral("/PIPE.MPG");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        const QString linked = dir.path() + QStringLiteral("/LINKED");
+        QVERIFY(QFile::link(dir.path() + QStringLiteral("/folder"), linked));
+
+        App app;
+        Window1 *w = app.window1();
+        w->show();
+        w->setMainPage(MainPage::PlayerFiles);
+        PlayerFilesPage *page = w->playerFilesPage();
+        ListBox *upload = w->localPortListbox();
+        w->ftp()->viRizuFTPSetting();
+
+        QVERIFY(dropUrls(upload->viewport(),
+            { QUrl::fromLocalFile(share.path() + QStringLiteral("/CLIP.MPG")),
+                QUrl::fromLocalFile(dir.path() + QStringLiteral("/GONE.MPG")), QUrl::fromLocalFile(pipe),
+                QUrl::fromLocalFile(linked), QUrl::fromLocalFile(good) }));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000); // looked at off the GUI thread
+
+        QCOMPARE(columnTexts(upload).join(u'\n'),
+            QStringList(
+                { "REBOOT", "CLIP.MPG - file could not be read: Permission denied", "GONE.MPG - file missing",
+                    "PIPE.MPG - file is a pipe", "LINKED - file is a folder", "GOOD.MPG" })
+                .join(u'\n'));
+        const QStringList reasons { "file could not be read: Permission denied", "file missing",
+            "file is a pipe", "file is a folder" };
+        const QStringList names { "CLIP.MPG", "GONE.MPG", "PIPE.MPG", "LINKED" };
+        for (int row = 1; row <= 4; ++row) {
+            QCOMPARE(upload->cell(row, DeployListColumn::SizeText), QString()); // nothing to count
+            QCOMPARE(upload->cell(row, DeployListColumn::Path), QString()); // nothing to send
+            QCOMPARE(upload->cellTag(row, DeployListColumn::Name).toString(), names.at(row - 1));
+            QCOMPARE(upload->cellTag(row, DeployListColumn::Path).toString(), reasons.at(row - 1));
+        }
+        QCOMPARE(upload->cell(5, DeployListColumn::SizeText), QStringLiteral("2 KB"));
+        QCOMPARE(upload->cell(5, DeployListColumn::Path), good);
+        QCOMPARE(dialogs.texts(), QStringList());
     }
 
     // Each upload writes the generated rows' files afresh into the staging folder and

@@ -38,6 +38,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 
@@ -741,6 +742,79 @@ private Q_SLOTS:
             + QStringLiteral("/big.jpg cannot be written: ") + systemErrorText(error);
         QVERIFY2(dialogs.shown().last().informative.split(u'\n').contains(said),
             qPrintable(dialogs.shown().last().informative));
+        QVERIFY(!mount.overheld());
+    }
+
+    // A download that is cancelled, or fails as its file is written, removes its part file;
+    // where the medium refuses that (a card turned read-only), the report names the hidden
+    // file that stays, under the heading a deployment's and an export's give theirs. A part
+    // file that went is not named.
+    void partFileTheMediumKeepsIsNamed_data()
+    {
+        QTest::addColumn<bool>("cancelled"); // else the writes of the file fail
+        QTest::addColumn<bool>("kept"); // the medium refuses to remove the part file
+        QTest::newRow("cancelled, removal refused") << true << true;
+        QTest::newRow("cancelled, removed") << true << false;
+        QTest::newRow("failed, removal refused") << false << true;
+        QTest::newRow("failed, removed") << false << false;
+    }
+    void partFileTheMediumKeepsIsNamed()
+    {
+        QFETCH(bool, cancelled);
+        QFETCH(bool, kept);
+        QByteArray why;
+        if (!canMountFuse(&why))
+            QSKIP(why.constData());
+        QTemporaryDir dir;
+        const auto share = shareHolding(dir, "bb");
+        TestMount &mount = *share;
+        QVERIFY2(mount.mounted(), mount.reason().constData());
+        mount.setRule([cancelled, kept](const TestMount::Request &r) {
+            if (!r.name().startsWith(".big.jpg.part-"))
+                return 0;
+            if (r.op == TestMount::Op::Write && !cancelled)
+                return -EIO;
+            // as a read-only medium: the system may rename a file whose last close it has not
+            // yet told the file system of, rather than remove it then
+            return (r.op == TestMount::Op::Unlink || r.op == TestMount::Op::Rename) && kept ? -EROFS : 0;
+        });
+        const auto ruleOff = qScopeGuard([&mount] { mount.setRule({}); });
+        MemoryFtpServer server;
+        server.put(QStringLiteral("/big.jpg"), QByteArray(300000, 'g'));
+        if (cancelled)
+            server.unanswered = [](const QString &line) { return line == QLatin1String("RETR /big.jpg"); };
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port(), false));
+        QCOMPARE(w->playerFilesPage()->FileList->rowCount(), 1);
+        w->playerFilesPage()->FileList->setSelected(0, true);
+        dialogs.setNextFileName(mount.path());
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        if (cancelled) {
+            QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains(QStringLiteral("RETR /big.jpg")), 20000);
+            cancel(w);
+        }
+        QVERIFY(reported(w, dialogs));
+        mount.setRule({});
+        QCOMPARE(dialogs.texts(),
+            QStringList { cancelled ? QStringLiteral("The download was cancelled.")
+                                    : QStringLiteral("The download is incomplete.") });
+        const QStringList parts
+            = QDir(mount.backing())
+                  .entryList({ QStringLiteral(".big.jpg.part-*") }, QDir::Files | QDir::Hidden);
+        QCOMPARE(parts.size(), kept ? 1 : 0);
+        const QString heading = QStringLiteral("These unfinished files could not be removed:");
+        QStringList headings;
+        for (const Dialogs::NameList &list : dialogs.shown().last().lists)
+            headings << list.heading;
+        QCOMPARE(headings.join(u'\n'),
+            QStringLiteral("Nothing was received.\nNot received:") + (kept ? u'\n' + heading : QString()));
+        if (kept)
+            QCOMPARE(dialogs.shown().last().lists.last().names,
+                QStringList { mount.path() + QLatin1Char('/') + parts.first() });
+        QVERIFY(!QFileInfo::exists(mount.backing() + QStringLiteral("/big.jpg")));
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
         QVERIFY(!mount.overheld());
     }
 
