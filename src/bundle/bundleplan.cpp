@@ -215,11 +215,6 @@ QString notCopiedHeading(const Summary &summary)
     return summary.exporting ? QStringLiteral("Not exported:") : QStringLiteral("Not imported:");
 }
 
-QString leftBehindHeading()
-{
-    return QStringLiteral("These unfinished files could not be removed:");
-}
-
 QString clearPasswordNote()
 {
     return QStringLiteral("VIRIZU.INI in the bundle holds the sync server passwords as plain text, "

@@ -83,7 +83,6 @@ QString summaryText(const Summary &summary);
 // The heading of the list of files not copied or written, which the summary's box shows
 // under its text, then the unfinished files left behind (leftBehindHeading), then the notes.
 QString notCopiedHeading(const Summary &summary);
-QString leftBehindHeading();
 
 // The note of a project export whose VIRIZU.INI carries a sync-server password: it is readable.
 QString clearPasswordNote();

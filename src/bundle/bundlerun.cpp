@@ -10,6 +10,7 @@
 #include "ui/shell.h"
 #include "core/visiblename.h"
 #include "core/mediumtask.h"
+#include "core/targetfolder.h"
 #include "deploy/copyengine.h"
 #include "playerfiles/progresswin.h"
 #include "ui/dialogs.h"
@@ -310,7 +311,7 @@ void BundleRun::finish(bool cancelled)
         if (!summary.notCopied.isEmpty())
             request.lists << Dialogs::NameList { bundle::notCopiedHeading(summary), summary.notCopied };
         if (!summary.leftBehind.isEmpty())
-            request.lists << Dialogs::NameList { bundle::leftBehindHeading(), summary.leftBehind };
+            request.lists << Dialogs::NameList { leftBehindHeading(), summary.leftBehind };
         if (!summary.notes.isEmpty())
             request.lists << Dialogs::NameList { QString(), summary.notes };
         request.icon = summary.notCopied.isEmpty() && summary.leftBehind.isEmpty() ? Dialogs::Icon::Information

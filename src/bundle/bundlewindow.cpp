@@ -209,7 +209,7 @@ void sayFirstWriteFailure(
     for (const QString &path : record.leftBehind())
         kept << visibleName(path);
     if (!kept.isEmpty())
-        request.lists << Dialogs::NameList { bundle::leftBehindHeading(), kept };
+        request.lists << Dialogs::NameList { leftBehindHeading(), kept };
     request.listGap = QStringLiteral("\n\n");
     Dialogs::instance().showMessage(w->dialogParent(), request);
 }

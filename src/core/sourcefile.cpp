@@ -192,6 +192,15 @@ int openSourceFile(
     return fd;
 }
 
+SourceJudgement judgeSourceByOpening(const QString &path, EmptyFiles empty, SourceIdentity *identity)
+{
+    SourceJudgement judgement;
+    const int fd = openSourceFile(path, kAnySourceSize, empty, &judgement, identity);
+    if (fd >= 0)
+        ::close(fd);
+    return judgement;
+}
+
 std::optional<QByteArray> readSourceFile(const QString &path, qint64 maxSize, SourceJudgement *judgement)
 {
     SourceJudgement unused;

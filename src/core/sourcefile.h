@@ -105,6 +105,11 @@ inline constexpr qint64 kAnySourceSize = std::numeric_limits<qint64>::max();
 int openSourceFile(const QString &path, qint64 maxSize, EmptyFiles empty, SourceJudgement *judgement,
     SourceIdentity *identity = nullptr);
 
+// The file at path as a list of files to send judges it: opened as its copy or upload will
+// open it (so a file that cannot be read is said as such when it is listed), then let go.
+// Every list of files to send looks at its files through this one check.
+SourceJudgement judgeSourceByOpening(const QString &path, EmptyFiles empty, SourceIdentity *identity = nullptr);
+
 // The whole file at path, opened as above (an empty file is read): its bytes, or nothing
 // with judgement (when given) saying why. A file that grows past maxSize while it is read is
 // TooLarge; a read that fails is Unreadable with the system's error.

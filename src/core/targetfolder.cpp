@@ -155,6 +155,11 @@ QStringList WrittenThisRun::namesLike(const QString &folder, const QString &name
     return found == m_names.end() ? QStringList() : found->second;
 }
 
+QString leftBehindHeading()
+{
+    return QStringLiteral("These unfinished files could not be removed:");
+}
+
 void WrittenThisRun::addLeftBehind(const QString &path)
 {
     std::lock_guard lock(m_mutex);

@@ -59,6 +59,9 @@ bool isLinkAt(int dirFd, const QString &name);
 // name): the file written first is not replaced.
 QString writtenThisRunRefusal();
 
+// The heading under which every report names the unfinished files its run left behind.
+QString leftBehindHeading();
+
 // The files one run gave their final names to, shared by the doors of the run and their
 // threads: a run never replaces a file it wrote itself. Each is known by device and inode,
 // and by its folder and name, for a medium whose inode numbers follow the name asked for
@@ -72,7 +75,7 @@ public:
     // The names written into folder that equal name but for case.
     QStringList namesLike(const QString &folder, const QString &name) const;
     // The unfinished temporaries the run's doors could not remove, by their paths: the
-    // medium keeps them, and the run's report names them.
+    // medium keeps them, and the run's report names them under leftBehindHeading().
     void addLeftBehind(const QString &path);
     QStringList leftBehind() const;
 

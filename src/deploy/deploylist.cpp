@@ -58,11 +58,7 @@ SourceJudgement foundAt(const QString &path, SourceIdentity *identity)
 {
     if (!path.startsWith(u'/'))
         return { SourceFault::Missing };
-    SourceJudgement judgement;
-    const int fd = openSourceFile(path, kAnySourceSize, EmptyFiles::Refused, &judgement, identity);
-    if (fd >= 0)
-        ::close(fd);
-    return judgement;
+    return judgeSourceByOpening(path, EmptyFiles::Refused, identity);
 }
 
 // dateText of a time in seconds since the epoch, without a date object for each of the

@@ -701,7 +701,7 @@ void DeployRun::endRun(bool cancelled)
     problems.removeDuplicates(); // two tracks of one missing file: named once
     // The temporaries of failed copies that the medium would not let go (a card turned
     // read-only): hidden files the operator finds nowhere else.
-    Dialogs::NameList leftBehind { QStringLiteral("These unfinished files could not be removed:"), {} };
+    Dialogs::NameList leftBehind { leftBehindHeading(), {} };
     for (const QString &path : std::as_const(m_leftBehind))
         leftBehind.names << visibleName(path);
     // The lists go to the box as lists: it names what fits and holds the rest.

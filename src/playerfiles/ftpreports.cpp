@@ -1,7 +1,7 @@
 #include "playerfiles/ftpreports.h"
 
 #include "app/errorwin.h"
-#include "bundle/bundleplan.h"
+#include "core/targetfolder.h"
 #include "core/visiblename.h"
 #include "playerfiles/ftpsocket.h"
 #include "ui/shell.h"
@@ -17,7 +17,7 @@ QList<Dialogs::NameList> leftBehindLists(const FTPQueue &finished)
 {
     if (finished.leftBehind().isEmpty())
         return {};
-    Dialogs::NameList list { bundle::leftBehindHeading(), {} };
+    Dialogs::NameList list { leftBehindHeading(), {} };
     for (const QString &path : finished.leftBehind())
         list.names << visibleName(path);
     return { list };

@@ -25,13 +25,8 @@ QList<DroppedItem> examineDrop(const QStringList &paths, LookingAt *looking, Ite
         item.size = info.size();
         if (item.file && look == ItemLook::Opened) {
             // Opened as the deploy list's build opens a track's file, and as the upload will.
-            SourceJudgement judged;
-            const int fd = openSourceFile(item.path, kAnySourceSize, EmptyFiles::Sent, &judged);
-            if (fd >= 0)
-                ::close(fd);
-            else
-                item.file = false;
-            item.fault = judged;
+            item.fault = judgeSourceByOpening(item.path, EmptyFiles::Sent);
+            item.file = item.fault.sendable();
         } else if (!item.folder && !item.file) {
             const SourceJudgement judged = judgeSourceAt(item.path, EmptyFiles::Sent);
             // a file there again since it was looked at: as it was then
