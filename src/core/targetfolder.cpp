@@ -341,14 +341,14 @@ int TargetFolder::createTemporary(
             ::close(fd);
             continue;
         }
-        // The medium could not say what the name holds: the file is ours (it is locked, so no
-        // removal of leftovers takes it) and is removed; no other is made on that medium.
+        // The medium could not say what the name holds: the file is ours and is removed, closed
+        // first (see writeFiles); no other is made on that medium.
+        ::close(fd);
         if (const int kept = remove(name); kept != 0 && kept != ENOENT) {
             m_written->addLeftBehind(pathOf(name));
             if (leftBehind)
                 *leftBehind = pathOf(name);
         }
-        ::close(fd);
         errno = lookError;
         return -1;
     }
@@ -435,10 +435,13 @@ bool TargetFolder::writeFiles(
             *why = reason.isEmpty() ? systemErrorText(code) : reason;
         if (failedName)
             *failedName = files.at(at).first;
+        // Each temporary is closed before it is removed: a share's file system keeps a file
+        // removed while it is still open under a hidden name of its own (".fuse_hidden…",
+        // ".nfs…") until its close has reached the server.
         for (const Staged &file : staged) {
+            ::close(file.fd);
             if (const int kept = remove(file.name); kept != 0 && kept != ENOENT)
                 m_written->addLeftBehind(pathOf(file.name));
-            ::close(file.fd);
         }
         errno = code;
         return false;
