@@ -334,9 +334,18 @@ private Q_SLOTS:
         const TargetFolder folder(card.path(), card.path());
         QString temporary;
         QString leftBehind;
+        {
+            const std::lock_guard lock(removedWhileOpenMutex);
+            removedWhileOpen.clear();
+        }
         const int fd = folder.createTemporary(QStringLiteral("CLIP.MPG"), false, &temporary, &leftBehind);
         const int code = errno;
         card.setRule({});
+        {
+            // The temporary is closed before it is removed.
+            const std::lock_guard lock(removedWhileOpenMutex);
+            QCOMPARE(removedWhileOpen, QStringList());
+        }
         if (fd >= 0)
             ::close(fd);
         const QStringList held = temporariesIn(card.backing());
