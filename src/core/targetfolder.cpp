@@ -346,11 +346,11 @@ int TargetFolder::createTemporary(
             ::close(fd);
             continue;
         }
-        // The medium could not say what the name holds: the file is ours (it is locked, so no
-        // removal of leftovers takes it) and is removed; no other is made on that medium.
+        // The medium could not say what the name holds: the file is ours and is removed, closed
+        // first (see writeFiles); no other is made on that medium.
+        ::close(fd);
         if (const int kept = removeTemporary(name); kept != 0 && kept != ENOENT && leftBehind)
             *leftBehind = pathOf(name);
-        ::close(fd);
         errno = lookError;
         return -1;
     }
@@ -445,9 +445,12 @@ bool TargetFolder::writeFiles(
             *why = reason.isEmpty() ? systemErrorText(code) : reason;
         if (failedName)
             *failedName = files.at(at).first;
+        // Each temporary is closed before it is removed: a share's file system keeps a file
+        // removed while it is still open under a hidden name of its own (".fuse_hidden…",
+        // ".nfs…") until its close has reached the server.
         for (const Staged &file : staged) {
-            removeTemporary(file.name);
             ::close(file.fd);
+            removeTemporary(file.name);
         }
         errno = code;
         return false;

@@ -110,12 +110,17 @@ QMap<QString, QByteArray> tree(const QString &folder)
     return files;
 }
 
+// How long a copy, its checks or the close after it may take before the test takes it for
+// stuck: a bound for a freeze, not for slow work (each copy syncs its files to a disk that
+// other programs may keep busy), well within the function's own watchdog.
+constexpr int kCopyBoundMs = 120000;
+
 // Waits for the run the command started, if any; the summary is the last message.
 void waitForRun(Window1 *w)
 {
     if (BundleRun *run = BundleRun::of(w)) {
         QSignalSpy done(run, &BundleRun::done);
-        QVERIFY(done.wait(20000));
+        QVERIFY(done.wait(kCopyBoundMs));
     }
     QVERIFY(!w->bundleState().exportBool && !w->bundleState().importBool && !w->bundleState().cancelCopy);
 }
@@ -1601,7 +1606,7 @@ void TestBundle::runCopy(App &app, const QString &copy, const std::function<void
     if (copy == QLatin1String("deployment")) {
         w->toolbar()->deployItem()->trigger();
         DeployPage *page = w->deployPage();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), 20000); // the media are checked
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isBuilding(), kCopyBoundMs); // the media are checked
         QDir().mkpath(home("out/card"));
         m_dialogs->setNextFileName(home("out/card"));
         m_dialogs->setNextAnswer(1); // the size question
@@ -1609,7 +1614,7 @@ void TestBundle::runCopy(App &app, const QString &copy, const std::function<void
         const QMetaObject::Connection watch = watchFinish(page->copyEngine());
         QSignalSpy finished(page, &DeployPage::runFinished);
         QTest::mouseClick(page->toUSBDirveButton, Qt::LeftButton);
-        const bool ended = finished.wait(20000);
+        const bool ended = finished.wait(kCopyBoundMs);
         disconnect(hook);
         disconnect(watch);
         QVERIFY(ended);
@@ -1630,7 +1635,7 @@ void TestBundle::runCopy(App &app, const QString &copy, const std::function<void
         const QMetaObject::Connection watch = watchFinish(run->engine());
         QSignalSpy done(run, &BundleRun::done);
         once();
-        const bool ended = done.wait(20000);
+        const bool ended = done.wait(kCopyBoundMs);
         disconnect(watch);
         QVERIFY(ended);
     }
@@ -1749,7 +1754,7 @@ void TestBundle::closingDuringTheCopy()
     // Yes: the copy stopped and said so, naming each file it did not write; then the save
     // question, and the window closed.
     m_dialogs->setNextAnswer(2); // Don't Save
-    QVERIFY(QTest::qWaitFor([&] { return !w->isVisible(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !w->isVisible(); }, kCopyBoundMs));
     QVERIFY(app.quitRequested());
     QCOMPARE(texts().size(), 3);
     QCOMPARE(texts().at(2), saveQuestion);

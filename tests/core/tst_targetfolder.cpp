@@ -10,10 +10,43 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <climits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+// Every removal of the program's, through the system's unlinkat: the temporaries removed while
+// this process still held them open. A share's file system keeps such a file under a hidden
+// name of its own (".fuse_hidden…", ".nfs…") until its close reaches the server.
+namespace {
+std::mutex removedWhileOpenMutex;
+QStringList removedWhileOpen;
+
+QByteArray linkOf(const QByteArray &procEntry)
+{
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(procEntry.constData(), target, sizeof target);
+    return n > 0 ? QByteArray(target, int(n)) : QByteArray();
+}
+} // namespace
+
+extern "C" int unlinkat(int dirfd, const char *path, int flags)
+{
+    const QString name = QFileInfo(QFile::decodeName(path)).fileName();
+    if (marlow2::isTemporaryName(name) && dirfd >= 0) {
+        const QByteArray removed = linkOf("/proc/self/fd/" + QByteArray::number(dirfd)) + '/' + path;
+        for (int fd = 0; fd < 1024; ++fd) {
+            if (fd != dirfd && linkOf("/proc/self/fd/" + QByteArray::number(fd)) == removed) {
+                const std::lock_guard lock(removedWhileOpenMutex);
+                removedWhileOpen << name;
+                break;
+            }
+        }
+    }
+    return int(::syscall(SYS_unlinkat, dirfd, path, flags));
+}
 
 using namespace marlow2;
 
@@ -243,10 +276,19 @@ private Q_SLOTS:
         const TargetFolder folder(card.path(), card.path());
         QString why;
         QString failedName;
+        {
+            const std::lock_guard lock(removedWhileOpenMutex);
+            removedWhileOpen.clear();
+        }
         QVERIFY(!folder.writeFiles({ { QStringLiteral("A.INI"), "[a]\n" }, { QStringLiteral("B.INI"), "[b]\n" } },
             false, &why, &failedName));
         const int code = errno;
         card.setRule({});
+        {
+            // Each temporary is closed before it is removed.
+            const std::lock_guard lock(removedWhileOpenMutex);
+            QCOMPARE(removedWhileOpen, QStringList());
+        }
         QCOMPARE(code, error);
         QCOMPARE(failedName, QString::fromLatin1(fails == int(Op::Rename) ? "A.INI" : "B.INI"));
         QCOMPARE(namedIn(*folder.written(), card.path()), temporariesIn(card.backing()));
@@ -292,9 +334,18 @@ private Q_SLOTS:
         const TargetFolder folder(card.path(), card.path());
         QString temporary;
         QString leftBehind;
+        {
+            const std::lock_guard lock(removedWhileOpenMutex);
+            removedWhileOpen.clear();
+        }
         const int fd = folder.createTemporary(QStringLiteral("CLIP.MPG"), false, &temporary, &leftBehind);
         const int code = errno;
         card.setRule({});
+        {
+            // The temporary is closed before it is removed.
+            const std::lock_guard lock(removedWhileOpenMutex);
+            QCOMPARE(removedWhileOpen, QStringList());
+        }
         if (fd >= 0)
             ::close(fd);
         const QStringList held = temporariesIn(card.backing());
