@@ -362,12 +362,14 @@ struct DownloadTarget::Shared : LocalSide
             committed = true;
             break;
         }
+        // Closed before it is removed, as the door's own temporaries are: a share keeps a file
+        // removed while it is open under a hidden name until the close reaches its server.
         if (fd >= 0)
             ::close(fd);
-        if (!committed)
-            folder.removeTemporary(partName); // one the medium keeps is named in the download's report
         if (keeper >= 0)
             ::close(keeper);
+        if (!committed)
+            folder.removeTemporary(partName); // one the medium keeps is named in the download's report
         if (committed) {
             std::unique_lock lock(mutex);
             state = State::Committed;

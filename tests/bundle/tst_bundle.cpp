@@ -99,12 +99,19 @@ QStringList entries(const QString &folder)
 }
 
 // Every file under folder with its bytes, by path relative to folder.
+// The files below folder and their bytes. A test mount's file system keeps a file removed
+// under a hidden name of its own (".fuse_hidden…") until it has handled that file's last
+// close, which the system tells it after the close has returned: such a name is the test file
+// system's, not the program's, and is left out. That the program closes each file before it
+// removes it is tried where it is made (the target folder's test).
 QMap<QString, QByteArray> tree(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        if (it.fileName().startsWith(QLatin1String(".fuse_hidden")))
+            continue;
         files.insert(QDir(folder).relativeFilePath(path), readFile(path));
     }
     return files;

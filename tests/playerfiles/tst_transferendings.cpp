@@ -21,6 +21,7 @@
 #include "core/mediumtask.h"
 #include "core/targetfolder.h"
 #include "memoryftpserver.h"
+#include "removedwhileopen.h"
 #include "testmount.h"
 #include "playerfiles/connectwin.h"
 #include "playerfiles/ftplocalfile.h"
@@ -753,15 +754,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("cancelled"); // else the writes of the file fail
         QTest::addColumn<bool>("kept"); // the medium refuses to remove the part file
-        QTest::newRow("cancelled, removal refused") << true << true;
-        QTest::newRow("cancelled, removed") << true << false;
-        QTest::newRow("failed, removal refused") << false << true;
-        QTest::newRow("failed, removed") << false << false;
+        QTest::addColumn<bool>("atName"); // the part file, whole, cannot take its name
+        QTest::newRow("cancelled, removal refused") << true << true << false;
+        QTest::newRow("cancelled, removed") << true << false << false;
+        QTest::newRow("failed, removal refused") << false << true << false;
+        QTest::newRow("failed, removed") << false << false << false;
+        QTest::newRow("whole, its name refused, removed") << false << false << true;
     }
     void partFileTheMediumKeepsIsNamed()
     {
         QFETCH(bool, cancelled);
         QFETCH(bool, kept);
+        QFETCH(bool, atName);
         QByteArray why;
         if (!canMountFuse(&why))
             QSKIP(why.constData());
@@ -769,9 +773,11 @@ private Q_SLOTS:
         const auto share = shareHolding(dir, "bb");
         TestMount &mount = *share;
         QVERIFY2(mount.mounted(), mount.reason().constData());
-        mount.setRule([cancelled, kept](const TestMount::Request &r) {
+        mount.setRule([cancelled, kept, atName](const TestMount::Request &r) {
             if (!r.name().startsWith(".big.jpg.part-"))
                 return 0;
+            if (atName)
+                return r.op == TestMount::Op::Rename ? -EROFS : 0;
             if (r.op == TestMount::Op::Write && !cancelled)
                 return -EIO;
             // as a read-only medium: the system may rename a file whose last close it has not
@@ -790,6 +796,10 @@ private Q_SLOTS:
         QCOMPARE(w->playerFilesPage()->FileList->rowCount(), 1);
         w->playerFilesPage()->FileList->setSelected(0, true);
         dialogs.setNextFileName(mount.path());
+        {
+            const std::lock_guard lock(removedWhileOpenMutex);
+            removedWhileOpen.clear();
+        }
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
         if (cancelled) {
             QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains(QStringLiteral("RETR /big.jpg")), 20000);
@@ -797,6 +807,11 @@ private Q_SLOTS:
         }
         QVERIFY(reported(w, dialogs));
         mount.setRule({});
+        {
+            // The part file is closed, every handle of it, before it is removed.
+            const std::lock_guard lock(removedWhileOpenMutex);
+            QCOMPARE(removedWhileOpen, QStringList());
+        }
         QCOMPARE(dialogs.texts(),
             QStringList { cancelled ? QStringLiteral("The download was cancelled.")
                                     : QStringLiteral("The download is incomplete.") });
