@@ -62,7 +62,8 @@ UploadRun::UploadRun(Shell *w, TransferState &transfers, const RemoteFileModel *
         dropCheck();
         m_w->ftp()->deleteTempFolder();
     });
-    m_waitTimer.setSingleShot(true);
+    // Once the look has taken longer than the patience, the progress names where it is, and
+    // follows it on: what held it then may have answered, and another file hold it now.
     m_waitTimer.setInterval(ftp::localPatienceMs);
     connect(&m_waitTimer, &QTimer::timeout, this, &UploadRun::showWait);
 }
@@ -252,7 +253,9 @@ void UploadRun::showWait()
 {
     if (!m_task || !m_transfers.myProgress)
         return;
-    m_transfers.myProgress->Update(QStringLiteral("Uploading File..."), ftp::waitingText(m_looking->get()));
+    const QString waiting = ftp::waitingText(m_looking->get());
+    if (m_transfers.myProgress->ProgressField->text() != waiting)
+        m_transfers.myProgress->Update(QStringLiteral("Uploading File..."), waiting);
 }
 
 void UploadRun::dropCheck()

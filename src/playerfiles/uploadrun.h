@@ -154,7 +154,7 @@ private:
     void start(const Staged &staged);
     // The press is no longer wanted (Cancel, Disconnect, the connection gone).
     void dropCheck();
-    // The progress names the file the look waits on.
+    // The progress names the file the look waits on, each time the patience has run out again.
     void showWait();
     // The outcome so far, the restart held back as the mode has it.
     filecontrol::UploadOutcome outcomeNow();
