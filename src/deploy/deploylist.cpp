@@ -157,9 +157,10 @@ QString DeployRows::addTrackFile(const QString &storedPath, const QString &proje
     return addTrackFile(storedPath, projectFolder, lookForTrackFile(storedPath, projectFolder, reachable));
 }
 
-QString DeployRows::addTrackFile(const QString &storedPath, const QString &projectFolder, const TrackFileLook &look)
+QString DeployRows::addTrackFile(
+    const QString &storedPath, const QString &projectFolder, const TrackFileLook &look, const QString &knownName)
 {
-    const QString storedName = pll::storedFileName(storedPath);
+    const QString storedName = storedPath.isEmpty() ? knownName : pll::storedFileName(storedPath);
     const QString &found = look.found;
     const SourceJudgement &refused = look.refused;
     const SourceIdentity &identity = look.identity;
@@ -210,7 +211,7 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
     rows.reserve(input.trackPaths.size() + 16);
     // The rows of a playlist's tracks, their files looked for all at once when the input
     // says how, else one after another.
-    const auto addTracks = [&](const QStringList &tracks, const QString &projectFolder) {
+    const auto addTracks = [&](const QStringList &tracks, const QString &projectFolder, const QStringList &names) {
         QList<TrackFileLook> looks;
         if (input.lookForTrackFiles) {
             QList<TrackFileAsk> asks;
@@ -221,8 +222,9 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
         }
         for (qsizetype i = 0; i < tracks.size(); ++i) {
             const QString refused = i < looks.size()
-                ? rows.addTrackFile(tracks.at(i), projectFolder, looks.at(i))
-                : rows.addTrackFile(tracks.at(i), projectFolder, input.reachable);
+                ? rows.addTrackFile(tracks.at(i), projectFolder, looks.at(i), names.value(i))
+                : rows.addTrackFile(tracks.at(i), projectFolder,
+                      lookForTrackFile(tracks.at(i), projectFolder, input.reachable), names.value(i));
             if (!refused.isEmpty())
                 build.messages.append(refused);
         }
@@ -235,7 +237,7 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
         playlist.name = input.editorPlaylistName.toUpper();
         playlist.picture = QStringLiteral("pll");
         rows.append(playlist);
-        addTracks(input.trackPaths, QString());
+        addTracks(input.trackPaths, QString(), input.trackNames);
     } else if (input.mode == DeployMode::Schedule) {
         rows.append(generated(kProjectFileName, "INIicon"));
         rows.append(generated(kProjectBarcodeIni, "INIicon"));
@@ -260,7 +262,7 @@ DeployBuild buildDeployList(const DeployBuildInput &input)
                 build.messages.append(unreadable.isEmpty() ? read.message : unreadable);
             }
             // A damaged playlist still lists the tracks read before the fault.
-            addTracks(read.trackPaths, projectFolder);
+            addTracks(read.trackPaths, projectFolder, {});
         }
     }
 

@@ -91,7 +91,10 @@ public:
         const std::function<bool(const QString &path)> &reachable = {});
     // The same with the file already looked for (look is lookForTrackFile's answer for the
     // same track).
-    QString addTrackFile(const QString &storedPath, const QString &projectFolder, const TrackFileLook &look);
+    // knownName names the file of a track that has no path (one the editor found missing):
+    // its row's report names that file.
+    QString addTrackFile(const QString &storedPath, const QString &projectFolder, const TrackFileLook &look,
+        const QString &knownName = {});
 
     // The rows left, in order.
     QList<DeployRow> rows() const;
@@ -120,6 +123,9 @@ struct DeployBuildInput
     // Playlist deploy: the editor's playlist file name and each track's path.
     QString editorPlaylistName;
     QStringList trackPaths;
+    // Per track, the name of its file as the playlist file stores it: a track the editor found
+    // missing has an empty path but keeps that name, which the deployment's report gives.
+    QStringList trackNames;
     // Schedule deploy: the project's playlists as its file lists them, and the project file
     // (its folder is where a missing playlist or media file is looked for).
     QList<ProjectPlaylist> playlists;

@@ -477,8 +477,11 @@ void DeployPage::addINIandTrackFileToDeploylist()
     if (in.mode == DeployMode::Playlist) {
         in.editorPlaylistName = w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Name);
         in.trackPaths.reserve(w->trackListbox()->rowCount());
-        for (int i = 0; i < w->trackListbox()->rowCount(); ++i)
+        in.trackNames.reserve(w->trackListbox()->rowCount());
+        for (int i = 0; i < w->trackListbox()->rowCount(); ++i) {
             in.trackPaths.append(w->trackListbox()->cell(i, TrackListColumn::Path));
+            in.trackNames.append(w->trackListbox()->cellTag(i, TrackListColumn::Name).toString());
+        }
         m_builtPlaylistName = in.editorPlaylistName;
     } else if (in.mode == DeployMode::Schedule) {
         if (schedule)

@@ -291,8 +291,10 @@ void PlayerFilesPage::buildControls()
     a->place(upload, QRect(15, 325, 870, 212), LockAll);
     upload->show();
 
+    // Wide enough for the count of a long list ("Local Port: 30000 Files"), up to the hint
+    // that lies beside it.
     localPortStaticText = makeLabel(a, "localPortStaticText", QStringLiteral("Local Port"),
-        QRect(15, 544, 116, 20), Locks(LockLeft) | LockBottom, 12, false);
+        QRect(15, 544, 290, 20), Locks(LockLeft) | LockBottom, 12, false);
     UploadButton = makeButton(a, "UploadButton", QStringLiteral("Upload"), QRect(597, 546, 88, 20), RB);
     UploadButton->setEnabled(false);
     removeItemButton

@@ -25,6 +25,7 @@
 #include "playerconfig/virizutab.h"
 #include "playerfiles/playerfilespage.h"
 #include "playerfiles/uploadrun.h"
+#include "playlist/playlistcolumns.h"
 #include "playlist/playlistpage.h"
 #include "playlistfile/playlistfile.h"
 #include "project/projectfile.h"
@@ -690,6 +691,15 @@ private Q_SLOTS:
         QTRY_COMPARE(w->playerFilesPage()->localPortStaticText->text(), QStringLiteral("Local Port: 2 Files"));
         w->localPortListbox()->deleteAllRows();
         QTRY_COMPARE(w->playerFilesPage()->localPortStaticText->text(), QStringLiteral("Local Port: 0 File"));
+        // The count of a long list shows whole.
+        for (int i = 0; i < 30000; ++i)
+            w->localPortListbox()->addRow({ QStringLiteral("F%1.MPG").arg(i) });
+        QLabel *count = w->playerFilesPage()->localPortStaticText;
+        QTRY_COMPARE(count->text(), QStringLiteral("Local Port: 30000 Files"));
+        QVERIFY2(count->fontMetrics().horizontalAdvance(count->text()) <= count->contentsRect().width(),
+            qPrintable(QStringLiteral("%1 px for the text, %2 px shown")
+                           .arg(count->fontMetrics().horizontalAdvance(count->text()))
+                           .arg(count->contentsRect().width())));
     }
 
     // One file that cannot be deployed fails alone: a generated file that cannot be written,
@@ -749,6 +759,29 @@ private Q_SLOTS:
             (QStringList { "BARCODE.INI", "DEFAULT.PRJ", "SHOP.PLL", "VIRIZU.INI", "a.mpg", "c.mpg" }));
         QVERIFY(QFileInfo(root + QStringLiteral("/media/BARCODE.INI")).isDir());
         QCOMPARE(readFile(root + QStringLiteral("/media/c.mpg")), readFile(files[4]));
+    }
+
+    // A track whose file was gone when its playlist was opened has no path in the editor,
+    // only the name its playlist file stores: the report of a deployment names that file.
+    void trackMissingWhenOpenedIsNamed()
+    {
+        start(Nerka);
+        const QString gone = media(QStringLiteral("gone.jpg"), 50, 7);
+        deployTracks({ media(QStringLiteral("a.mpg"), 3000, 1), gone });
+        QFile::remove(gone);
+        w->toolbar()->editPlaylistItem()->trigger();
+        dialogs->setNextFileName(tmp->path() + QStringLiteral("/Shop.pll"));
+        app->PlaylistOpen();
+        QCOMPARE(w->trackListbox()->rowCount(), 2);
+        QCOMPARE(w->trackListbox()->cell(1, TrackListColumn::Name), QStringLiteral("gone.jpg - file missing"));
+        QCOMPARE(w->trackListbox()->cell(1, TrackListColumn::Path), QString());
+        dialogs->clear();
+        deployItem();
+        const QString root = tmp->path() + QStringLiteral("/card");
+        QVERIFY(QDir().mkpath(root));
+        QCOMPARE(deployTo(page->toCFSDButton, root).mid(1),
+            (QStringList { "Total 4 files were deployed.", "These files were not deployed:" }));
+        QCOMPARE(dialogs->shown().last().informative, QStringLiteral("gone.jpg - file missing"));
     }
 
     // No thread for a worker of the copy, the first or a later one: the media are not
