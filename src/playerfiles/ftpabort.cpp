@@ -40,11 +40,14 @@ void Abort::start(bool all)
         ends();
     });
     m_session.resync([this] {
-        // The operation may have walked into a folder: back to the one the operator was in,
-        // so that the next listing, new folder or upload goes there.
-        m_session.returnHome([this] {
-            m_serverBack = true;
-            ends();
+        // The files stored before, not yet confirmed, are asked their sizes; then the
+        // operation may have walked into a folder: back to the one the operator was in, so
+        // that the next listing, new folder or upload goes there.
+        m_transfer.askSizes([this] {
+            m_session.returnHome([this] {
+                m_serverBack = true;
+                ends();
+            });
         });
     });
 }

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace marlow2::ftp {
 
 namespace {
@@ -55,6 +57,22 @@ void QueueRun::stop()
 {
     m_running = false;
     steps.clear();
+    toConfirm.clear();
+}
+
+bool QueueRun::storesOn(qsizetype from, const QString &also) const
+{
+    if (toConfirm.size() >= mostToConfirm)
+        return false;
+    for (qsizetype i = from; i < steps.size(); ++i) {
+        const Step &s = steps.at(i);
+        if (s.kind == StepKind::Cwd && s.remote == m_session.cwd())
+            continue;
+        return s.kind == StepKind::Store && s.remote != also
+            && std::none_of(toConfirm.begin(), toConfirm.end(),
+                [&s](const Stored &f) { return f.step.remote == s.remote; });
+    }
+    return false;
 }
 
 QString QueueRun::taskText() const
@@ -108,6 +126,10 @@ void QueueRun::nextStep()
 {
     if (!m_running)
         return;
+    // The files stored and not yet confirmed are confirmed before anything but the next file
+    // of their folder.
+    if (!toConfirm.isEmpty() && (steps.isEmpty() || steps.front().kind != StepKind::Confirm) && !storesOn(0))
+        steps.prepend({ StepKind::Confirm, toConfirm.last().step.op, toConfirm.last().folder });
     if (steps.isEmpty())
         return endQueue();
     const Step step = steps.front();
@@ -136,6 +158,8 @@ void QueueRun::nextStep()
         return runLocalFolder(step);
     case StepKind::LocalList:
         return runLocalList(step);
+    case StepKind::Confirm:
+        return m_reports.confirm(step);
     }
 }
 

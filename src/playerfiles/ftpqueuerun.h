@@ -28,6 +28,9 @@ public:
     {
         // A transfer's step (List, Store, Retrieve) is the running one: it runs it.
         std::function<void(const Step &step)> transfer;
+        // The Confirm step is the running one: it asks what the server holds of toConfirm's
+        // files.
+        std::function<void(const Step &step)> confirm;
         // The queue has ended (well or not): what was prepared for its later steps goes.
         std::function<void()> ended;
     };
@@ -54,6 +57,10 @@ public:
     void finish(const std::function<void()> &ownEvent);
     // Nothing runs any more, and no event follows (a Disconnect).
     void stop();
+    // The steps from index from on store another file into the current folder next (none of
+    // the names toConfirm holds, nor also), with nothing between but changes into that folder:
+    // the files stored so far may wait for their sizes.
+    bool storesOn(qsizetype from, const QString &also = {}) const;
     // A listing of the folder shown: ListReceived reports it at the queue's end.
     void showListing(const FTPListing &listing, bool allFiles);
 

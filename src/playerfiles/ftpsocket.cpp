@@ -153,6 +153,7 @@ struct FTPSocket::Private
         , run(owner, session, local,
               {
                   .transfer = [this](const ftp::StepPlan::Step &step) { transfer.run(step); },
+                  .confirm = [this](const ftp::StepPlan::Step &step) { transfer.confirm(step); },
                   .ended = [this] { transfer.queueEnded(); },
               })
         , transfer(owner, session, local, run, { .fatal = [this](const FTPResponse &why) { fatal(why); } })

@@ -45,6 +45,7 @@ void StepPlan::begin(const FTPQueue &work, quint64 id, bool single)
     queue.m_id = id;
     queue.m_single = single;
     steps.clear();
+    toConfirm.clear();
 }
 
 void StepPlan::plan(const QString &home)
@@ -75,6 +76,7 @@ void StepPlan::finishStep()
 
 void StepPlan::markRest(FTPQueue::Result result, const QString &why)
 {
+    leaveUnconfirmed(-1, why);
     for (auto &op : queue.m_ops)
         if (op.result == FTPQueue::Result::NotRun) {
             op.result = result;
@@ -91,9 +93,13 @@ void StepPlan::failOp(int op, const QString &why)
     o.result = FTPQueue::Result::Failed;
     o.error = why;
     // what is left of this operation is not done
-    // (the way back to the operator's folder still runs)
+    // (the way back to the operator's folder still runs, and the files stored before are
+    // still confirmed)
     steps.erase(std::remove_if(steps.begin(), steps.end(),
-                    [op](const Step &s) { return s.op == op && !(s.kind == StepKind::Cwd && s.flag); }),
+                    [op](const Step &s) {
+                        return s.op == op && !(s.kind == StepKind::Cwd && s.flag)
+                            && s.kind != StepKind::Confirm;
+                    }),
         steps.end());
 }
 
@@ -132,9 +138,54 @@ void StepPlan::settleIfEnded(int op)
     auto &o = queue.m_ops[op];
     if (o.result != FTPQueue::Result::NotRun)
         return;
-    if (std::any_of(steps.begin(), steps.end(), [op](const Step &s) { return s.op == op; }))
+    if (std::any_of(steps.begin(), steps.end(),
+            [op](const Step &s) { return s.op == op && s.kind != StepKind::Confirm; })
+        || std::any_of(toConfirm.begin(), toConfirm.end(), [op](const Stored &f) { return f.step.op == op; }))
         return;
     o.result = o.failures.isEmpty() ? FTPQueue::Result::Done : FTPQueue::Result::Failed;
+}
+
+void StepPlan::awaitSize(const QString &path, const QString &folder, qint64 sent)
+{
+    if (steps.isEmpty())
+        return;
+    toConfirm.append({ steps.takeFirst(), path, folder, sent });
+}
+
+void StepPlan::sizeJudged(qsizetype index, const QString &why)
+{
+    const Stored file = toConfirm.takeAt(index);
+    const int op = file.step.op;
+    auto &o = queue.m_ops[op];
+    if (why.isEmpty()) {
+        noteArrived(file.step);
+    } else if (o.isFolderTransfer()) {
+        o.failures.append(visibleName(stepPath(file.step)) + QStringLiteral(": ") + why);
+        if (o.error.isEmpty())
+            o.error = why;
+    } else if (o.result == FTPQueue::Result::NotRun) {
+        return failOp(op, why);
+    }
+    settleIfEnded(op);
+}
+
+// A file of a folder transfer is named with why among the files the server may hold whole
+// (a line the report moves there); a single file's operation names it as its unconfirmed file.
+void StepPlan::leaveUnconfirmed(int op, const QString &why)
+{
+    const auto left = std::stable_partition(
+        toConfirm.begin(), toConfirm.end(), [op](const Stored &f) { return op >= 0 && f.step.op != op; });
+    for (auto f = left; f != toConfirm.end(); ++f) {
+        auto &o = queue.m_ops[f->step.op];
+        if (o.isFolderTransfer()) {
+            o.notConfirmed.append(f->path);
+            o.failures.append(visibleName(f->path) + QStringLiteral(": ") + why);
+            o.partArrived = true;
+        } else {
+            o.unconfirmed = f->path;
+        }
+    }
+    toConfirm.erase(left, toConfirm.end());
 }
 
 void StepPlan::noteArrived(const Step &step)
@@ -285,6 +336,10 @@ void StepPlan::expandListing(const Step &step, const FTPListing &listing)
 
 void StepPlan::abortSteps(bool all)
 {
+    // The files stored and not yet confirmed keep their operations open: the abort asks
+    // their sizes once the server is back in step.
+    if (!steps.isEmpty() && steps.front().kind == StepKind::Confirm)
+        steps.removeFirst();
     const int current = steps.isEmpty() ? -1 : steps.front().op;
     if (current >= 0) {
         auto &o = queue.m_ops[current];
@@ -297,7 +352,16 @@ void StepPlan::abortSteps(bool all)
     }
     if (all) {
         steps.clear();
-        markRest(FTPQueue::Result::Aborted, QStringLiteral("Cancelled."));
+        for (int op = 0; op < queue.m_ops.size(); ++op) {
+            auto &o = queue.m_ops[op];
+            if (o.result == FTPQueue::Result::NotRun
+                && std::none_of(
+                    toConfirm.begin(), toConfirm.end(), [op](const Stored &f) { return f.step.op == op; })) {
+                o.result = FTPQueue::Result::Aborted;
+                o.error = QStringLiteral("Cancelled.");
+                o.interrupted = o.begun;
+            }
+        }
     }
 }
 

@@ -24,8 +24,9 @@ class StepPlan
 {
 public:
     // LocalFolder makes a download's local folder; LocalList reads an upload's local folder
-    // and puts in its place the steps that send it.
-    enum class StepKind { Cwd, List, Store, Retrieve, Mkd, Dele, Rmd, LocalFolder, LocalList };
+    // and puts in its place the steps that send it; Confirm asks the server what it holds of
+    // the files stored and not yet confirmed (toConfirm), in the current folder.
+    enum class StepKind { Cwd, List, Store, Retrieve, Mkd, Dele, Rmd, LocalFolder, LocalList, Confirm };
     enum class ListPurpose { Show, Download, Delete };
     struct Step
     {
@@ -57,6 +58,30 @@ public:
     FTPQueue queue;
     QList<Step> steps; // the first is the running step
 
+    // A file the server has confirmed as stored, its size not yet asked: its operation does
+    // not end (well or not) before the server has shown what it holds of it.
+    struct Stored
+    {
+        Step step; // its Store step, which has left steps
+        QString path; // its remote path
+        QString folder; // the server's current folder when it was stored
+        qint64 sent = 0; // the bytes sent
+    };
+    // The files stored one after the other into the current folder, awaiting their sizes: one
+    // listing of the folder after them stands for a SIZE of each.
+    QList<Stored> toConfirm;
+    // At most this many files wait for one listing (a lost connection names each as not
+    // confirmed).
+    static constexpr int mostToConfirm = 256;
+    // The running step, a Store, ended with its file confirmed by the server: it waits in
+    // toConfirm.
+    void awaitSize(const QString &path, const QString &folder, qint64 sent);
+    // toConfirm's file at index has been judged: whole (why empty), or failed with why.
+    void sizeJudged(qsizetype index, const QString &why);
+    // toConfirm's files of op (every one: op -1) are named as sent but not confirmed, the
+    // work having stopped with why.
+    void leaveUnconfirmed(int op, const QString &why);
+
     // The queue's operation of that index.
     FTPQueue::Operation &operation(int op) { return queue.m_ops[op]; }
     const FTPQueue::Operation &operation(int op) const { return queue.m_ops[op]; }
@@ -68,7 +93,8 @@ public:
     void plan(const QString &home);
     // The running step ended well.
     void finishStep();
-    // Marks every operation that has not ended yet (stopped from outside).
+    // Marks every operation that has not ended yet (stopped from outside); the files awaiting
+    // their sizes are named as not confirmed.
     void markRest(FTPQueue::Result result, const QString &why);
     // The operation fails with what is left of it (the way back to the operator's folder
     // still runs).
@@ -93,7 +119,8 @@ public:
     // be used fails alone in a download and fails a delete whole.
     void expandListing(const Step &step, const FTPListing &listing);
     // A Cancel: the running operation (all: every one left) is marked cancelled and its
-    // steps dropped.
+    // steps dropped. An operation with files awaiting their sizes stays open: the Cancel asks
+    // them once the server is back in step.
     void abortSteps(bool all);
 
 private:

@@ -104,12 +104,6 @@ void Transfer::prepare(Kind kind, const QList<Following> &files, std::shared_ptr
     }
 }
 
-bool Transfer::nextUploadOpen() const
-{
-    return !m_prepared.empty() && m_prepared.front().source
-        && m_prepared.front().source->state() == UploadSource::State::Open;
-}
-
 bool Transfer::nextDownloadOpen() const
 {
     return !m_prepared.empty() && m_prepared.front().target

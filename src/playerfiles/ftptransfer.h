@@ -89,10 +89,9 @@ public:
     static constexpr int preparedFiles = 3;
     void prepare(Kind kind, const QList<Following> &files, std::shared_ptr<WrittenThisRun> written = {});
     void forgetPrepared() { m_prepared.clear(); }
-    // The file of the next upload is prepared and open: its transfer can be asked for.
-    bool nextUploadOpen() const;
     // The file of the next download is prepared and open.
     bool nextDownloadOpen() const;
+
     // Connects the passive data connection to address and port.
     void openData(const QHostAddress &address, quint16 port);
     // The server has answered an upload's STOR with 125 or 150: its bytes may go.

@@ -8,6 +8,7 @@
 #include "playerfiles/ftpsession.h"
 #include "playerfiles/serverholds.h"
 
+#include <QHash>
 #include <QTimer>
 
 namespace marlow2::ftp {
@@ -15,6 +16,13 @@ namespace marlow2::ftp {
 namespace {
 
 constexpr int kReadSliceMs = 20;
+// Fewer files stored than this are each asked their SIZE: a listing costs the server a data
+// connection and a line for every entry of the folder.
+constexpr qsizetype kListFrom = 8;
+// A larger file goes only once the files stored before it are confirmed: the turns their sizes
+// save are worth little beside its transfer, and a connection lost meanwhile would leave them
+// unconfirmed.
+constexpr qint64 kSmallUpload = qint64(1) << 20;
 
 bool isCodeClass(const FTPResponse &r, int cls)
 {
@@ -177,7 +185,7 @@ void TransferDriver::maybeDone(const Step &step)
         askPassiveAhead();
         return m_transfer.commit(); // the step is done once the file has its name
     }
-    if (step.kind == StepKind::List) {
+    if (step.kind == StepKind::List || step.kind == StepKind::Confirm) {
         const QByteArray bytes = m_transfer.takeListing();
         return listed(step, bytes);
     }
@@ -193,54 +201,103 @@ void TransferDriver::maybeDone(const Step &step)
 // all leaves it to the listing after the upload.
 void TransferDriver::checkStored(const Step &step, qint64 sent)
 {
+    // Files stored one after the other into one folder wait for their sizes: the Confirm step
+    // after the last asks for all of them.
+    if (!m_run.toConfirm.isEmpty() || m_run.storesOn(1, step.remote)) {
+        m_run.awaitSize(storedPath(step), m_session.cwd(), sent);
+        return m_run.nextStep();
+    }
     m_checkingStored = true;
     const auto judge = [this, step, sent](const FTPResponse &r) {
         m_checkingStored = false;
-        if (toldSize(r))
-            m_session.noteSizeTold();
-        const Holding holding = heldBySize(r, Asked::Stored, sent);
-        auto &o = m_run.operation(step.op);
-        const QString path = storedPath(step);
-        switch (holding.held) {
-        case Held::Whole:
+        const Holding holding = judgeSize(step, storedPath(step), sent, r);
+        if (holding.held == Held::Whole || holding.held == Held::Unasked)
             return m_run.stepDone();
-        case Held::Unasked:
-            o.unasked.append({ path, sent, holding.why });
-            return m_run.stepDone();
-        case Held::InPart:
-            o.storedShort.append(path);
-            break;
-        default:
-            o.notConfirmed.append(path);
-            break;
-        }
-        if (o.isFolderTransfer())
-            o.partArrived = true;
         m_run.stepFailed(step, FTPResponse { 0, holding.why });
     };
     // The progress goes on naming the file.
-    if (!m_transfer.nextUploadOpen() || nextTransfers(StepKind::Store).isEmpty()) {
-        m_session.control().send(QStringLiteral("SIZE ") + step.remote, judge, {});
-        return;
+    m_session.control().send(QStringLiteral("SIZE ") + step.remote, judge, {});
+}
+
+Holding TransferDriver::judgeSize(const Step &step, const QString &path, qint64 sent, const FTPResponse &r)
+{
+    if (toldSize(r))
+        m_session.noteSizeTold();
+    const Holding holding = heldBySize(r, Asked::Stored, sent);
+    auto &o = m_run.operation(step.op);
+    switch (holding.held) {
+    case Held::Whole:
+        return holding;
+    case Held::Unasked:
+        o.unasked.append({ path, sent, holding.why });
+        return holding;
+    case Held::InPart:
+        o.storedShort.append(path);
+        break;
+    default:
+        o.notConfirmed.append(path);
+        break;
     }
-    // The next upload's file is open: its data connection is asked for with this SIZE, one
-    // turn to the server for both. Both replies are awaited before the size is judged, so
-    // that no command goes while the PASV's reply is owed; the next transfer takes it.
-    auto size = std::make_shared<std::optional<FTPResponse>>();
-    m_session.control().sendLines(
-        (QStringLiteral("SIZE ") + step.remote + QStringLiteral("\r\nPASV\r\n")).toUtf8(),
-        QStringLiteral("SIZE ") + step.remote,
-        [this, size, judge](const FTPResponse &r) {
-            if (!*size) {
-                *size = r;
-                return;
-            }
-            m_passiveAhead = r;
-            m_passiveAheadSends = m_session.control().sends();
-            m_passiveAheadAge.start();
-            judge(**size);
+    if (o.isFolderTransfer())
+        o.partArrived = true;
+    return holding;
+}
+
+void TransferDriver::confirm(const Step &step)
+{
+    // A listing of the folder the server is in, and only with enough files to show.
+    if (m_run.toConfirm.size() < kListFrom || step.remote != m_session.cwd()) {
+        m_step = step;
+        return askSizes([this] { confirmed(); });
+    }
+    run(step);
+}
+
+// A file the listing shows whole, with nothing else of its name, is confirmed; any other is
+// asked its SIZE, which decides as it does after a single file (a listing cut short, or one
+// that shows the file short, larger or not at all, confirms nothing of it).
+void TransferDriver::confirmListed(const Step &step, const FTPListing &listing)
+{
+    QHash<QString, qint64> sizes;
+    for (const FTPListItem &item : listing.items()) {
+        const qint64 size = item.IsFile && !item.IsLink ? qint64(item.Size) : -1;
+        const auto seen = sizes.constFind(item.Name);
+        sizes.insert(item.Name, seen == sizes.cend() || *seen == size ? size : -1);
+    }
+    for (qsizetype i = 0; i < m_run.toConfirm.size();) {
+        const auto &file = m_run.toConfirm.at(i);
+        const auto size = sizes.constFind(file.step.remote);
+        if (size != sizes.cend() && *size >= 0
+            && heldByListing(true, *size, Asked::Stored, file.sent).held == Held::Whole)
+            m_run.sizeJudged(i, {});
+        else
+            ++i;
+    }
+    askSizes([this] { confirmed(); });
+}
+
+void TransferDriver::confirmed()
+{
+    if (!m_run.steps.isEmpty() && m_run.steps.front().kind == StepKind::Confirm)
+        m_run.steps.removeFirst();
+    m_run.nextStep();
+}
+
+void TransferDriver::askSizes(const std::function<void()> &then)
+{
+    if (m_run.toConfirm.isEmpty())
+        return then();
+    const auto &file = m_run.toConfirm.front();
+    // by its name in its folder, as it was stored; by its path when the server is elsewhere
+    const QString name = file.folder == m_session.cwd() ? file.step.remote : file.path;
+    m_session.control().send(QStringLiteral("SIZE ") + name,
+        [this, then, file = m_run.toConfirm.front()](const FTPResponse &r) {
+            const Holding holding = judgeSize(file.step, file.path, file.sent, r);
+            m_run.sizeJudged(
+                0, holding.held == Held::Whole || holding.held == Held::Unasked ? QString() : holding.why);
+            askSizes(then);
         },
-        true);
+        {});
 }
 
 // A transfer that went wrong: nothing is kept under the final name; when the server may
@@ -253,6 +310,8 @@ void TransferDriver::failed(const Step &step, const FTPResponse &why, bool abort
         return removeStored(step, why.Text, !abortServer);
     drop(true);
     const auto fail = [this, step, why, whole] {
+        if (step.kind == StepKind::Confirm)
+            return askSizes([this] { confirmed(); }); // the listing confirms nothing: each file is asked
         if (!whole)
             return m_run.stepFailed(step, why);
         m_run.failWhole(step, why);
@@ -377,6 +436,14 @@ void TransferDriver::afterPassiveAhead(std::function<void()> then)
 
 void TransferDriver::startPassive(const Step &step)
 {
+    if (step.kind == StepKind::Store && !m_run.toConfirm.isEmpty() && m_transfer.total() > kSmallUpload) {
+        // The files stored before are confirmed first: a connection lost while a larger one
+        // goes would leave them unconfirmed. The file is sent after that.
+        drop();
+        m_run.steps.prepend(
+            { StepKind::Confirm, m_run.toConfirm.last().step.op, m_run.toConfirm.last().folder });
+        return m_run.nextStep();
+    }
     // A passive reply fetched ahead serves while the server surely still listens.
     constexpr qint64 kPassiveAheadMs = 5000;
     if (const auto ahead = std::exchange(m_passiveAhead, std::nullopt); ahead
@@ -421,6 +488,11 @@ QString TransferDriver::command(const Step &step) const
 // The data connection is up: the transfer's command goes.
 void TransferDriver::sendCommand(const Step &step)
 {
+    if (step.kind == StepKind::Confirm) {
+        // The progress goes on naming the last file stored.
+        m_session.control().send(command(step), [this, step](const FTPResponse &r) { reply(step, r); }, {});
+        return;
+    }
     const QString name = step.kind == StepKind::List ? step.remote : remoteName(step.remote);
     m_detail = step.kind == StepKind::List ? QString() : QStringLiteral("Transferring \"%1\"").arg(name);
     const quint64 runs = m_runs;
@@ -467,6 +539,8 @@ void TransferDriver::readListing(const Step &step, quint64 serial)
     }
     const FTPListing result = m_reading->take();
     m_reading.reset();
+    if (step.kind == StepKind::Confirm)
+        return confirmListed(step, result);
     if (step.purpose == StepPlan::ListPurpose::Show) {
         m_run.showListing(result, step.flag);
         return m_run.stepDone();

@@ -20,6 +20,7 @@
 
 namespace marlow2::ftp {
 
+struct Holding;
 class ListingReader;
 class LocalQuestions;
 class QueueRun;
@@ -44,6 +45,13 @@ public:
 
     // Runs the running step, a transfer's.
     void run(const Step &step);
+    // Runs the running step, a Confirm: what the server holds of the files stored and not yet
+    // confirmed is asked by one listing of their folder (enough of them waiting), and each that
+    // it does not show whole by its SIZE.
+    void confirm(const Step &step);
+    // Asks the SIZE of each file still awaiting it (a Cancel's, once the server is back in
+    // step), then runs then.
+    void askSizes(const std::function<void()> &then);
     // Stops the running transfer and whatever is asked of the local side. keepPart: a
     // download's part file is kept for discardPart().
     void drop(bool keepPart = false);
@@ -68,6 +76,11 @@ private:
     QList<Transfer::Following> nextTransfers(StepKind kind) const;
     void maybeDone(const Step &step);
     void checkStored(const Step &step, qint64 sent);
+    // What the server's SIZE reply r tells of a stored file, noted on its operation.
+    Holding judgeSize(const Step &step, const QString &path, qint64 sent, const FTPResponse &r);
+    void confirmListed(const Step &step, const FTPListing &listing);
+    // The Confirm step has ended: the next step runs.
+    void confirmed();
     void failed(const Step &step, const FTPResponse &why, bool abortServer, bool whole = false);
     void localFailed(const Step &step);
     void removeStored(const Step &step, const QString &why, bool serverDone);
@@ -96,8 +109,8 @@ private:
     std::unique_ptr<ListingReader> m_reading; // a listing that has arrived, being read
     quint64 m_readingSerial = 0;
     quint64 m_runs = 0; // counts the transfers begun
-    // The reply to a PASV sent with the SIZE of the file before (checkStored()), or while a
-    // download's file took its name (askPassiveAhead()), for the next transfer: it serves
+    // The reply to a PASV sent while a download's file took its name (askPassiveAhead()),
+    // for the next transfer: it serves
     // only when no other command has gone since (the control connection's sends() as it was
     // then), and not long after (a listener the server opened that long ago may be gone).
     std::optional<FTPResponse> m_passiveAhead;

@@ -1,11 +1,13 @@
 #pragma once
 
 // What the server holds of a file, as its own answers tell: the one rule that reads every
-// answer about it, wherever it is asked (the SIZE after a stored file, the SIZE after the
-// delete of a file that failed, the listing after an upload on a server that tells no
-// sizes). A file counts as stored only when the server holds as many bytes as were sent, and
-// as removed only when the server no longer has it; whatever else it answers names the file
-// as not confirmed, or, after a delete, as held in part.
+// answer about it, wherever it is asked (the SIZE after a stored file, the listing of the
+// folder after files stored one after the other, which confirms a file only where it shows it
+// whole and leaves any other to its SIZE, the SIZE after the delete of a file that failed, the
+// listing after an upload on a server that tells no sizes). A file counts as stored only
+// when the server holds as many bytes as were sent, and as removed only when the server no
+// longer has it; whatever else it answers names the file as not confirmed, or, after a
+// delete, as held in part.
 
 #include "playerfiles/ftplisting.h"
 

@@ -867,8 +867,8 @@ private Q_SLOTS:
                 !c.contains(QStringLiteral("..")) && !c.contains(QStringLiteral("passwd")), qPrintable(c));
     }
     // The next upload's file is opened and read on this computer while the server is busy with
-    // the file before; and once that file is stored, its SIZE and the next file's PASV go to
-    // the server together, so that one turn serves both.
+    // the file before; once that file is stored, the next file's PASV goes at once, and the
+    // sizes of both are asked after the last of them.
     void nextUploadPreparedWhileServerBusy()
     {
         QByteArray why;
@@ -903,15 +903,17 @@ private Q_SLOTS:
         QVERIFY(log.finished.succeeded());
         QCOMPARE(readFile(server->root() + QStringLiteral("/ahead/A.bin")), QByteArray(4 << 20, 'a'));
         QCOMPARE(readFile(server->root() + QStringLiteral("/ahead/B.bin")), QByteArray(10240, 'b'));
-        const qsizetype size = tap.lines.indexOf(QStringLiteral("> SIZE A.bin"));
-        QVERIFY2(size >= 0, qPrintable(tap.lines.join(QLatin1Char('\n'))));
-        QStringList turn = tap.lines.mid(size, 4);
-        if (turn.size() == 4)
-            turn[3] = turn[3].left(5);
-        QCOMPARE(turn,
-            QStringList({ QStringLiteral("> SIZE A.bin"), QStringLiteral("> PASV"),
-                QStringLiteral("< 213 4194304"), QStringLiteral("< 227") }));
-        QCOMPARE(tap.lines.mid(size + 4, 1), QStringList { QStringLiteral("> STOR B.bin") });
+        QStringList sent;
+        for (const QString &line : std::as_const(tap.lines)) {
+            if (line.startsWith(QLatin1String("> ")))
+                sent << line;
+        }
+        const qsizetype stored = sent.indexOf(QStringLiteral("> STOR A.bin"));
+        QVERIFY2(stored >= 0, qPrintable(tap.lines.join(QLatin1Char('\n'))));
+        QCOMPARE(sent.mid(stored, 5),
+            QStringList(
+                { QStringLiteral("> STOR A.bin"), QStringLiteral("> PASV"), QStringLiteral("> STOR B.bin"),
+                    QStringLiteral("> SIZE A.bin"), QStringLiteral("> SIZE B.bin") }));
     }
 
     // The next download's file is made on this computer while the server is busy with the file

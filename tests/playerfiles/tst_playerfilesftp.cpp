@@ -1098,12 +1098,14 @@ private Q_SLOTS:
     // when the server no longer has it; whatever else the server answers names the file, and
     // nothing restarts: the server gets no REBOOT file, the player no reboot request. A server
     // without SIZE is asked by the listing of the folder, which lets the restart go when it
-    // shows every file whole.
+    // shows every file whole. Among many small files, which one listing of their folder
+    // confirms, such a file is named alike.
     void serverAnswersDecideWhatIsStored_data()
     {
         QTest::addColumn<bool>("serverMode");
         QTest::addColumn<QString>("file"); // sent between T1.jpg and T3.jpg, 100,000 bytes
         QTest::addColumn<bool>("noSize"); // the server has no SIZE command
+        QTest::addColumn<bool>("many"); // T4.jpg to T12.jpg follow
         // "" when the upload is whole; <t> stands for the folder the files go into
         QTest::addColumn<QString>("informative");
         const QString notConfirmed = QStringLiteral("Sent, but not confirmed as stored:\n<t>");
@@ -1115,6 +1117,7 @@ private Q_SLOTS:
             const char *file;
             bool noSize;
             QString informative;
+            bool many = false;
         } cases[] = {
             { "removed after 226", "goneB1.jpg", false,
                 notConfirmed
@@ -1149,11 +1152,29 @@ private Q_SLOTS:
             { "no SIZE, DELE made", "failB1.jpg", true,
                 QStringLiteral("Not stored:\n<t>failB1.jpg") + aborted
                     + QStringLiteral(" What was sent was removed again.") },
+            { "among many, listed whole", "B1.jpg", false, QString(), true },
+            { "among many, removed after 226", "goneB1.jpg", false,
+                notConfirmed
+                    + QStringLiteral("goneB1.jpg: the server gave no size for it: 550 <t>goneB1.jpg is not "
+                                     "retrievable."),
+                true },
+            { "among many, stored short", "cutB1.jpg", false,
+                QStringLiteral("<s>") + heldInPart
+                    + QStringLiteral("cutB1.jpg: 50000 of 100000 bytes were stored"),
+                true },
+            { "among many, SIZE larger than sent", "grownB1.jpg", false,
+                notConfirmed + QStringLiteral("grownB1.jpg: the server holds 100010 bytes, 100000 were sent"),
+                true },
+            { "among many, no SIZE, removed after 226", "goneB1.jpg", true,
+                notConfirmed
+                    + QStringLiteral("goneB1.jpg: the server tells no sizes, and the listing of its folder "
+                                     "does not show it"),
+                true },
         };
         for (const bool serverMode : { false, true }) {
             for (const auto &c : cases) {
                 QTest::addRow("%s, %s", serverMode ? "server" : "player", c.name)
-                    << serverMode << QString::fromLatin1(c.file) << c.noSize << c.informative;
+                    << serverMode << QString::fromLatin1(c.file) << c.noSize << c.many << c.informative;
             }
         }
     }
@@ -1162,6 +1183,7 @@ private Q_SLOTS:
         QFETCH(bool, serverMode);
         QFETCH(QString, file);
         QFETCH(bool, noSize);
+        QFETCH(bool, many);
         QFETCH(QString, informative);
         Session session;
         auto &[dialogs, local, app, w] = session;
@@ -1172,7 +1194,10 @@ private Q_SLOTS:
         QVERIFY(connectPage(w, server->port, serverMode));
         PlayerFilesPage *page = w->playerFilesPage();
         writeFile(local.path() + QLatin1Char('/') + file, QByteArray(100000, 'b'));
-        QStringList paths = writeLocalFiles(local.path(), { "T1.jpg", "T3.jpg" });
+        QStringList names { QStringLiteral("T1.jpg"), QStringLiteral("T3.jpg") };
+        for (int i = 4; many && i <= 12; ++i)
+            names << QStringLiteral("T%1.jpg").arg(i);
+        QStringList paths = writeLocalFiles(local.path(), names);
         paths.insert(1, local.path() + QLatin1Char('/') + file);
         addUploadRows(w, serverMode, paths, QStringLiteral("100000"));
         if (!serverMode)
@@ -1213,8 +1238,8 @@ private Q_SLOTS:
             QVERIFY(!held.exists());
         else if (file.startsWith(QLatin1String("fail")) || file.startsWith(QLatin1String("cut")))
             QCOMPARE(held.size(), 50000);
-        QCOMPARE(readFile(remote + QStringLiteral("T1.jpg")), QByteArray("T1.jpg"));
-        QCOMPARE(readFile(remote + QStringLiteral("T3.jpg")), QByteArray("T3.jpg"));
+        for (const QString &name : std::as_const(names))
+            QCOMPARE(readFile(remote + name), name.toUtf8());
         QVERIFY(!errorSheet(w));
         QVERIFY(w->transferState().mySocket->isLoggedIn());
     }

@@ -983,6 +983,92 @@ private Q_SLOTS:
         QVERIFY(s.isLoggedIn());
     }
 
+    // Small files stored one after the other into one folder are confirmed by one listing of
+    // the folder after the last of them: a file it shows whole is stored; any other (listed
+    // short, cut or removed after its transfer, or every file when the listing is refused) is
+    // asked its SIZE, which decides as after a single file. A connection that ends before the
+    // listing names every file as sent but not confirmed; none counts as stored.
+    void storedFilesConfirmedByOneListing_data()
+    {
+        QTest::addColumn<QString>("listing"); // what the server does at the LIST
+        QTest::addColumn<QStringList>("sizes"); // the SIZE commands that follow it
+        QTest::addColumn<QStringList>("failed"); // the queue's failed items
+        QStringList all;
+        for (int i = 0; i < 10; ++i)
+            all << QStringLiteral("SIZE f%1.jpg").arg(i);
+        QStringList lost;
+        for (int i = 0; i < 10; ++i)
+            lost << QStringLiteral("/up/f%1.jpg: No reply from the server.").arg(i);
+        QTest::newRow("every file listed whole") << "whole" << QStringList() << QStringList();
+        QTest::newRow("one listed short, held whole")
+            << "listed short" << QStringList { QStringLiteral("SIZE f3.jpg") } << QStringList();
+        QTest::newRow("one cut, one removed after its transfer")
+            << "cut and removed"
+            << QStringList { QStringLiteral("SIZE f3.jpg"), QStringLiteral("SIZE f5.jpg") }
+            << QStringList { QStringLiteral("/up/f3.jpg: 4 of 6 bytes were stored"),
+                   QStringLiteral("/up/f5.jpg: the server gave no size for it: 550 No such file.") };
+        QTest::newRow("listing refused") << "refused" << all << QStringList();
+        QTest::newRow("no reply to the listing") << "unanswered" << QStringList() << lost;
+    }
+    void storedFilesConfirmedByOneListing()
+    {
+        QFETCH(QString, listing);
+        QFETCH(QStringList, sizes);
+        QFETCH(QStringList, failed);
+        QTemporaryDir local;
+        MemoryFtpServer memory;
+        memory.dirs.insert(QStringLiteral("/up"));
+        FTPQueue queue;
+        for (int i = 0; i < 10; ++i) {
+            const QString name = QStringLiteral("f%1.jpg").arg(i);
+            writeFile(local.filePath(name), name.toUtf8());
+            queue.UploadFile(local.filePath(name), QStringLiteral("/up/") + name);
+        }
+        if (listing == QLatin1String("listed short"))
+            memory.listedSizes.insert(QStringLiteral("/up/f3.jpg"), 2);
+        memory.refusal = [&](const QString &line) {
+            if (line != QLatin1String("LIST"))
+                return QByteArray();
+            if (listing == QLatin1String("cut and removed")) {
+                memory.files[QStringLiteral("/up/f3.jpg")].chop(2);
+                memory.files.remove(QStringLiteral("/up/f5.jpg"));
+            }
+            return listing == QLatin1String("refused") ? QByteArray("550 Not now.") : QByteArray();
+        };
+        memory.unanswered = [&](const QString &line) {
+            return listing == QLatin1String("unanswered") && line == QLatin1String("LIST");
+        };
+        FTPSocket s;
+        FtpEventLog log(&s);
+        QVERIFY(s.Login(
+            QStringLiteral("127.0.0.1"), memory.port(), QStringLiteral("op"), QStringLiteral("secret")));
+        QVERIFY(log.waitCompletion());
+        if (listing == QLatin1String("unanswered"))
+            s.setReplyTimeout(500);
+        QVERIFY(s.Perform(queue));
+        QVERIFY(log.waitCompletion());
+        QCOMPARE(memory.commands.count(QStringLiteral("LIST")), 1);
+        // Each file's SIZE is asked only after the listing, and only where it did not show it whole.
+        const QStringList asked = memory.commands.filter(QRegularExpression(QStringLiteral("^SIZE ")));
+        QCOMPARE(asked, sizes);
+        if (!asked.isEmpty())
+            QVERIFY(memory.commands.indexOf(asked.first()) > memory.commands.indexOf(QStringLiteral("LIST")));
+        QCOMPARE(log.finished.failedItems(), failed);
+        for (int i = 0; i < 10; ++i) {
+            const FTPQueue::Operation &op = log.finished.Item(i);
+            const QString path = QStringLiteral("/up/f%1.jpg").arg(i);
+            const bool fails = std::any_of(failed.cbegin(), failed.cend(),
+                [&path](const QString &line) { return line.startsWith(path + QLatin1Char(':')); });
+            QCOMPARE(op.result, fails ? FTPQueue::Result::Failed : FTPQueue::Result::Done);
+            QCOMPARE(op.storedShort,
+                listing == QLatin1String("cut and removed") && i == 3 ? QStringList { path } : QStringList());
+            QCOMPARE(op.notConfirmed,
+                listing == QLatin1String("cut and removed") && i == 5 ? QStringList { path } : QStringList());
+            // Not confirmed when the work ended before the server was asked.
+            QCOMPARE(op.unconfirmed, listing == QLatin1String("unanswered") ? path : QString());
+        }
+    }
+
     // A file whose upload the server fails, in its first send or in the second one after
     // the file changed while it was read: what was sent is deleted again, or, when the server
     // will not delete it, the file is named as held in part; a Cancel of the second send
