@@ -102,8 +102,10 @@ void FtpController::disconnectFTPButton_Action()
     deleteTempFolder();
     // Nothing pending outlives the connection.
     endPending();
-    if (DatalogPage *datalog = m_shell.datalogPage())
+    if (DatalogPage *datalog = m_shell.datalogPage()) {
         datalog->openingStaticText->hide();
+        datalog->fetch()->disconnected();
+    }
     if (m_page && m_page->FileList)
         m_page->FileList->deleteAllRows();
     m_shell.setMainPage(MainPage::Deploy);
