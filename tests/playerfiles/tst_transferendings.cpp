@@ -749,23 +749,30 @@ private Q_SLOTS:
     // A download that is cancelled, or fails as its file is written, removes its part file;
     // where the medium refuses that (a card turned read-only), the report names the hidden
     // file that stays, under the heading a deployment's and an export's give theirs. A part
-    // file that went is not named.
+    // file that went is not named. When neither the server nor the medium answers the
+    // Cancel, the connection is closed and the report comes without waiting for the removal;
+    // a refusal that comes after it is told then, under the same heading.
     void partFileTheMediumKeepsIsNamed_data()
     {
         QTest::addColumn<bool>("cancelled"); // else the writes of the file fail
         QTest::addColumn<bool>("kept"); // the medium refuses to remove the part file
         QTest::addColumn<bool>("atName"); // the part file, whole, cannot take its name
-        QTest::newRow("cancelled, removal refused") << true << true << false;
-        QTest::newRow("cancelled, removed") << true << false << false;
-        QTest::newRow("failed, removal refused") << false << true << false;
-        QTest::newRow("failed, removed") << false << false << false;
-        QTest::newRow("whole, its name refused, removed") << false << false << true;
+        // The server answers nothing after the RETR, and the medium holds the removal until
+        // the report has been shown.
+        QTest::addColumn<bool>("unanswered");
+        QTest::newRow("cancelled, removal refused") << true << true << false << false;
+        QTest::newRow("cancelled, removed") << true << false << false << false;
+        QTest::newRow("failed, removal refused") << false << true << false << false;
+        QTest::newRow("failed, removed") << false << false << false << false;
+        QTest::newRow("whole, its name refused, removed") << false << false << true << false;
+        QTest::newRow("cancel unanswered, removal refused after the report") << true << true << false << true;
     }
     void partFileTheMediumKeepsIsNamed()
     {
         QFETCH(bool, cancelled);
         QFETCH(bool, kept);
         QFETCH(bool, atName);
+        QFETCH(bool, unanswered);
         QByteArray why;
         if (!canMountFuse(&why))
             QSKIP(why.constData());
@@ -787,8 +794,12 @@ private Q_SLOTS:
         const auto ruleOff = qScopeGuard([&mount] { mount.setRule({}); });
         MemoryFtpServer server;
         server.put(QStringLiteral("/big.jpg"), QByteArray(300000, 'g'));
-        if (cancelled)
-            server.unanswered = [](const QString &line) { return line == QLatin1String("RETR /big.jpg"); };
+        if (cancelled) {
+            server.unanswered = [unanswered, silent = false](const QString &line) mutable {
+                silent = silent || (unanswered && line == QLatin1String("RETR /big.jpg"));
+                return silent || line == QLatin1String("RETR /big.jpg");
+            };
+        }
         ScriptedDialogs dialogs;
         App app;
         Window1 *w = shownWindow(app);
@@ -801,20 +812,36 @@ private Q_SLOTS:
             removedWhileOpen.clear();
         }
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        const auto released = qScopeGuard([&mount] { mount.release(); });
         if (cancelled) {
             QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains(QStringLiteral("RETR /big.jpg")), 20000);
+            if (unanswered)
+                mount.hold();
             cancel(w);
         }
-        QVERIFY(reported(w, dialogs));
+        if (unanswered) {
+            // After the abort's wait the connection is closed, and the download's report
+            // follows its sheet while the medium still holds the removal.
+            QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
+            QCOMPARE(takeSheets(w, false), QStringList { "Connection closed" });
+            QCOMPARE(dialogs.texts(), QStringList { "The download was cancelled." });
+            QVERIFY(mount.heldCount() > 0);
+            QCOMPARE(dialogs.shown().last().lists.size(), 2); // nothing named as kept yet
+            mount.release();
+            QVERIFY2(boxShown(dialogs, 1), "no word of the part file that the medium kept after the report");
+            QCOMPARE(dialogs.texts().last(), QStringLiteral("A stopped download left unfinished files on this computer."));
+        } else {
+            QVERIFY(reported(w, dialogs));
+            QCOMPARE(dialogs.texts(),
+                QStringList { cancelled ? QStringLiteral("The download was cancelled.")
+                                        : QStringLiteral("The download is incomplete.") });
+        }
         mount.setRule({});
         {
             // The part file is closed, every handle of it, before it is removed.
             const std::lock_guard lock(removedWhileOpenMutex);
             QCOMPARE(removedWhileOpen, QStringList());
         }
-        QCOMPARE(dialogs.texts(),
-            QStringList { cancelled ? QStringLiteral("The download was cancelled.")
-                                    : QStringLiteral("The download is incomplete.") });
         const QStringList parts
             = QDir(mount.backing())
                   .entryList({ QStringLiteral(".big.jpg.part-*") }, QDir::Files | QDir::Hidden);
@@ -823,13 +850,17 @@ private Q_SLOTS:
         QStringList headings;
         for (const Dialogs::NameList &list : dialogs.shown().last().lists)
             headings << list.heading;
-        QCOMPARE(headings.join(u'\n'),
-            QStringLiteral("Nothing was received.\nNot received:") + (kept ? u'\n' + heading : QString()));
+        QStringList expected;
+        if (!unanswered) // the report itself; else the box that came after it
+            expected << QStringLiteral("Nothing was received.") << QStringLiteral("Not received:");
+        if (kept)
+            expected << heading;
+        QCOMPARE(headings, expected);
         if (kept)
             QCOMPARE(dialogs.shown().last().lists.last().names,
                 QStringList { mount.path() + QLatin1Char('/') + parts.first() });
         QVERIFY(!QFileInfo::exists(mount.backing() + QStringLiteral("/big.jpg")));
-        QVERIFY(w->transferState().mySocket->isLoggedIn());
+        QCOMPARE(w->transferState().mySocket->isLoggedIn(), !unanswered);
         QVERIFY(!mount.overheld());
     }
 
