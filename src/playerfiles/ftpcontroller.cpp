@@ -57,7 +57,8 @@ FtpController::FtpController(Shell &shell, TransferState &transfers, std::functi
     connect(m_transfers.mySocket, &FTPSocket::TCPError, this, &FtpController::mySocket_TCPError);
     connect(m_transfers.mySocket, &FTPSocket::AbortSuccess, this, &FtpController::mySocket_AbortSuccess);
     connect(m_transfers.mySocket, &FTPSocket::AbortUnanswered, this, &FtpController::mySocket_AbortUnanswered);
-    connect(m_transfers.mySocket, &FTPSocket::LeftBehindLater, this, &FtpController::mySocket_LeftBehindLater);
+    connect(
+        m_transfers.mySocket, &FTPSocket::LeftBehindLater, this, &FtpController::mySocket_LeftBehindLater);
 
     m_shell.shellHooks().mySocketIsConnected = [this] { return m_transfers.mySocket->IsConnected(); };
     m_shell.shellHooks().mySocketDisconnect = [this] { m_transfers.mySocket->Disconnect(); };
@@ -348,8 +349,9 @@ void FtpController::mySocket_AbortUnanswered()
 void FtpController::mySocket_LeftBehindLater(const QStringList &paths)
 {
     // The download's own report has been given already (or is on its way without them).
-    m_transfers.ftpReports->message(QStringLiteral("A stopped download left unfinished files on this computer."),
-        QString(), leftBehindLists(paths));
+    m_transfers.ftpReports->message(
+        QStringLiteral("A stopped download left unfinished files on this computer."), QString(),
+        leftBehindLists(paths));
 }
 
 // ---- Cancel of FTP work (the progress window) ----

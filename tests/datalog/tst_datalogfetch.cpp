@@ -374,16 +374,16 @@ private Q_SLOTS:
         TestMount medium(backing.path(), local);
         QVERIFY2(medium.mounted(), medium.reason().constData());
         const QString log = kMac + QStringLiteral("1201.txt");
-        medium.setRule(
-            [tooLarge, kept, part = QByteArray('.' + log.toLatin1() + ".part-")](const TestMount::Request &r) {
-                if (!r.name().startsWith(part))
-                    return 0;
-                if (r.op == TestMount::Op::Write && !tooLarge)
-                    return -EIO;
-                // as a read-only medium: the system may rename a file whose last close it has not
-                // yet told the file system of, rather than remove it then
-                return (r.op == TestMount::Op::Unlink || r.op == TestMount::Op::Rename) && kept ? -EROFS : 0;
-            });
+        medium.setRule([tooLarge, kept, part = QByteArray('.' + log.toLatin1() + ".part-")](
+                           const TestMount::Request &r) {
+            if (!r.name().startsWith(part))
+                return 0;
+            if (r.op == TestMount::Op::Write && !tooLarge)
+                return -EIO;
+            // as a read-only medium: the system may rename a file whose last close it has not
+            // yet told the file system of, rather than remove it then
+            return (r.op == TestMount::Op::Unlink || r.op == TestMount::Op::Rename) && kept ? -EROFS : 0;
+        });
         const auto ruleOff = qScopeGuard([&medium] { medium.setRule({}); });
         QVERIFY(fetch());
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.texts(),
