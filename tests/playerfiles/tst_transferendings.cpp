@@ -829,7 +829,8 @@ private Q_SLOTS:
             QCOMPARE(dialogs.shown().last().lists.size(), 2); // nothing named as kept yet
             mount.release();
             QVERIFY2(boxShown(dialogs, 1), "no word of the part file that the medium kept after the report");
-            QCOMPARE(dialogs.texts().last(), QStringLiteral("A stopped download left unfinished files on this computer."));
+            QCOMPARE(dialogs.texts().last(),
+                QStringLiteral("A stopped download left unfinished files on this computer."));
         } else {
             QVERIFY(reported(w, dialogs));
             QCOMPARE(dialogs.texts(),
@@ -1394,17 +1395,21 @@ private Q_SLOTS:
     // are looked at off the GUI thread (the guard would let the window's look through:
     // overheld()), the progress names the file it waits on, Cancel and Disconnect act while
     // the share is held, and once it answers the upload goes on, or nothing goes when it was
-    // cancelled.
+    // cancelled. A file before it on the share that answers only after the progress has named
+    // it leaves the progress naming the file the share holds now.
     void uploadPressedOnAHeldShare_data()
     {
         QTest::addColumn<QString>("ending");
-        QTest::newRow("released: the upload goes on") << "release";
-        QTest::newRow("Cancel") << "cancel";
-        QTest::newRow("Disconnect") << "disconnect";
+        QTest::addColumn<bool>("slowFirst"); // T1.jpg lies on the share too, and answers late
+        QTest::newRow("released: the upload goes on") << "release" << false;
+        QTest::newRow("Cancel") << "cancel" << false;
+        QTest::newRow("Disconnect") << "disconnect" << false;
+        QTest::newRow("the first file late, then released") << "release" << true;
     }
     void uploadPressedOnAHeldShare()
     {
         QFETCH(QString, ending);
+        QFETCH(bool, slowFirst);
         QByteArray why;
         if (!canMountFuse(&why))
             QSKIP(why.constData());
@@ -1422,16 +1427,31 @@ private Q_SLOTS:
         QVERIFY(connectPage(w, server.port, true));
         PlayerFilesPage *page = w->playerFilesPage();
         QTemporaryDir local;
-        const QString small = local.filePath(QStringLiteral("T1.jpg"));
-        writeFile(small, QByteArray(3 << 10, 's'));
+        const QString small
+            = slowFirst ? mount.path() + QStringLiteral("/T1.jpg") : local.filePath(QStringLiteral("T1.jpg"));
+        writeFile(slowFirst ? mount.backing() + QStringLiteral("/T1.jpg") : small, QByteArray(3 << 10, 's'));
         page->localPortListbox_DropObject({ small, source });
         QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
         QCOMPARE(columnTexts(w->localPortListbox()), (QStringList { "REBOOT", "T1.jpg", "B2.jpg" }));
 
-        mount.hold();
+        if (slowFirst)
+            mount.holdOnly("T1.jpg");
+        else
+            mount.hold();
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
         QVERIFY(page->uploadRun()->checking());
+        if (slowFirst) {
+            // The look waits on T1.jpg past the patience; then T1.jpg answers and B2.jpg holds
+            // it: the progress follows it there.
+            QTRY_COMPARE_WITH_TIMEOUT(w->transferState().myProgress
+                    ? w->transferState().myProgress->ProgressField->text()
+                    : QString(),
+                QStringLiteral("Waiting for %1 on this computer").arg(small), 20000);
+            mount.holdOnly("B2.jpg");
+            QTRY_COMPARE_WITH_TIMEOUT(w->transferState().myProgress->ProgressField->text(),
+                QStringLiteral("Waiting for %1 on this computer").arg(source), 20000);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(w->transferState().myProgress && w->transferState().myProgress->isVisible()
                 && w->transferState().myProgress->ProgressField->text()
                     == QStringLiteral("Waiting for %1 on this computer").arg(source),
