@@ -173,6 +173,12 @@ QStringList WrittenThisRun::leftBehind() const
     return m_leftBehind;
 }
 
+QStringList WrittenThisRun::untoldLeftBehind()
+{
+    std::lock_guard lock(m_mutex);
+    return m_leftBehind.mid(std::exchange(m_told, m_leftBehind.size()));
+}
+
 bool isTemporaryName(const QString &name)
 {
     // "." NAME ".part-" and 1 to 8 of [0-9a-z], the base-36 digits of a 40-bit number.

@@ -78,10 +78,14 @@ public:
     // medium keeps them, and the run's report names them under leftBehindHeading().
     void addLeftBehind(const QString &path);
     QStringList leftBehind() const;
+    // Those of leftBehind() that no earlier call gave: each is told once, in its run's report
+    // or, when its removal answers after that report, on its own.
+    QStringList untoldLeftBehind();
 
 private:
     mutable std::mutex m_mutex;
     QStringList m_leftBehind;
+    qsizetype m_told = 0; // the first m_told of m_leftBehind have been given
     std::set<std::pair<quint64, quint64>> m_files;
     std::map<std::pair<QString, QString>, QStringList> m_names; // (folder, name case-folded): names
 };

@@ -146,19 +146,23 @@ void DatalogFetch::watchConnection()
         if (finished.id() != m_count.operation)
             return;
         m_count.operation = 0;
+        // Stopped for its size: said now that the stop has let its part files go, so that the
+        // message names those the medium kept (below a box of its local failure, if one
+        // follows).
+        const bool tooLarge = std::exchange(m_count.stopped, false);
+        const QString why = finished.localError();
+        if (tooLarge)
+            tellTooLarge(why.isEmpty() ? leftBehindLists(finished) : QList<Dialogs::NameList>());
         // Files that could not be written here (the folder is full, read-only, failing): the
         // folder and the reason, once, and nothing is opened.
-        if (const QString why = finished.localError(); !why.isEmpty()) {
+        if (!why.isEmpty()) {
             m_openFetched = false;
             m_transfers.ftpReports->message(QStringLiteral("The datalog folder could not be fetched."),
                 QDir::toNativeSeparators(folders::datalogFolder()) + QStringLiteral(": ") + why,
                 leftBehindLists(finished));
             return;
         }
-        // Stopped by the operator's Cancel (not for its size, which has its own message):
-        // say what arrived and where it is kept.
-        const bool tooLarge
-            = m_count.files > m_maxFiles || m_count.doneBytes + m_count.fileBytes > m_maxBytes;
+        // Stopped by the operator's Cancel: say what arrived and where it is kept.
         bool cancelled = false;
         QStringList arrived;
         for (int i = 0; i < finished.Count(); ++i) {
@@ -210,23 +214,38 @@ void DatalogFetch::bytesArrive(double done, double total, double)
 
 void DatalogFetch::stop()
 {
-    // The fetch is no longer pending: its completion opens nothing.
+    // The fetch is no longer pending: its completion opens nothing, and says why it stopped.
     w->ftp()->endPending();
     m_note->hide();
+    m_count.stopped = true;
     // The connection is told once the event that reported the file has returned.
     QMetaObject::invokeMethod(
         this,
         [this, operation = m_count.operation] {
-            if (m_count.operation == operation && m_transfers.mySocket && !m_transfers.mySocket->IsIdle())
-                m_transfers.mySocket->Abort(true);
-            Dialogs::instance().message(w->windowWidget(),
-                QStringLiteral("The player's datalog folder is too large to fetch."),
-                QStringLiteral("At most %1 files and %2 MB are fetched.")
-                    .arg(m_maxFiles)
-                    .arg(m_maxBytes >> 20),
-                Dialogs::Icon::Caution);
+            if (m_count.operation != operation)
+                return; // completed meanwhile, and told
+            if (m_transfers.mySocket && !m_transfers.mySocket->IsIdle())
+                return m_transfers.mySocket->Abort(true);
+            m_count.operation = 0;
+            m_count.stopped = false;
+            tellTooLarge({});
         },
         Qt::QueuedConnection);
+}
+
+void DatalogFetch::disconnected()
+{
+    // No completion follows a Disconnect: a fetch stopped for its size says so now.
+    m_count.operation = 0;
+    if (std::exchange(m_count.stopped, false))
+        tellTooLarge({});
+}
+
+void DatalogFetch::tellTooLarge(const QList<Dialogs::NameList> &leftBehind)
+{
+    m_transfers.ftpReports->message(QStringLiteral("The player's datalog folder is too large to fetch."),
+        QStringLiteral("At most %1 files and %2 MB are fetched.").arg(m_maxFiles).arg(m_maxBytes >> 20),
+        leftBehind);
 }
 
 void DatalogFetch::openFetched()

@@ -11,6 +11,7 @@
 
 #include "core/mediumtask.h"
 #include "playerfiles/transferstate.h"
+#include "ui/dialogs.h"
 
 #include <QObject>
 #include <QPointer>
@@ -62,6 +63,8 @@ public:
     void openFetched();
     // The fetch's folder is being looked at (off the GUI thread) before it is opened.
     bool isOpening() const { return static_cast<bool>(m_openAsk); }
+    // The operator's Disconnect has ended the connection under the fetch: no completion follows.
+    void disconnected();
 
 private:
     // failure: why local could not be made, empty when it was.
@@ -72,6 +75,9 @@ private:
     void fileBegins(const QString &task, const QString &detail);
     void bytesArrive(double done, double total, double third);
     void stop();
+    // The fetch was stopped for its size: the message, ending with the part files the medium
+    // kept (leftBehindLists).
+    void tellTooLarge(const QList<Dialogs::NameList> &leftBehind);
 
     Shell *w;
     TransferState &m_transfers;
@@ -96,6 +102,8 @@ private:
         int files = 0;
         qint64 doneBytes = 0;
         qint64 fileBytes = 0;
+        // Stopped for its size; said once its completion has come.
+        bool stopped = false;
     };
     Count m_count;
     int m_maxFiles = kMaxFiles;

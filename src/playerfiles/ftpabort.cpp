@@ -70,7 +70,7 @@ void Abort::unanswered()
 {
     if (m_serverBack) {
         // Only the part file on this computer is awaited: it is left to its thread, which
-        // removes it once the medium answers.
+        // removes it once the medium answers (one the medium keeps is told then).
         m_transfer.drop();
         m_localGone = true;
         return ends();

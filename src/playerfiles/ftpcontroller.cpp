@@ -57,6 +57,8 @@ FtpController::FtpController(Shell &shell, TransferState &transfers, std::functi
     connect(m_transfers.mySocket, &FTPSocket::TCPError, this, &FtpController::mySocket_TCPError);
     connect(m_transfers.mySocket, &FTPSocket::AbortSuccess, this, &FtpController::mySocket_AbortSuccess);
     connect(m_transfers.mySocket, &FTPSocket::AbortUnanswered, this, &FtpController::mySocket_AbortUnanswered);
+    connect(
+        m_transfers.mySocket, &FTPSocket::LeftBehindLater, this, &FtpController::mySocket_LeftBehindLater);
 
     m_shell.shellHooks().mySocketIsConnected = [this] { return m_transfers.mySocket->IsConnected(); };
     m_shell.shellHooks().mySocketDisconnect = [this] { m_transfers.mySocket->Disconnect(); };
@@ -102,8 +104,10 @@ void FtpController::disconnectFTPButton_Action()
     deleteTempFolder();
     // Nothing pending outlives the connection.
     endPending();
-    if (DatalogPage *datalog = m_shell.datalogPage())
+    if (DatalogPage *datalog = m_shell.datalogPage()) {
         datalog->openingStaticText->hide();
+        datalog->fetch()->disconnected();
+    }
     if (m_page && m_page->FileList)
         m_page->FileList->deleteAllRows();
     m_shell.setMainPage(MainPage::Deploy);
@@ -340,6 +344,14 @@ void FtpController::mySocket_AbortUnanswered()
     // The operator asked for the cancel: the sheet's window says so, not "Error".
     m_transfers.ftpReports->sheet(
         QStringLiteral("Connection closed"), text + cut.note, cut.lists, QStringLiteral("Cancelled - Marlow 2"));
+}
+
+void FtpController::mySocket_LeftBehindLater(const QStringList &paths)
+{
+    // The download's own report has been given already (or is on its way without them).
+    m_transfers.ftpReports->message(
+        QStringLiteral("A stopped download left unfinished files on this computer."), QString(),
+        leftBehindLists(paths));
 }
 
 // ---- Cancel of FTP work (the progress window) ----

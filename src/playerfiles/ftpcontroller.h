@@ -113,6 +113,7 @@ public:
     void mySocket_TCPError(int code);
     void mySocket_AbortSuccess();
     void mySocket_AbortUnanswered();
+    void mySocket_LeftBehindLater(const QStringList &paths);
 
 private:
     // The datalog tab's end of its download: it opens the fetched logs.

@@ -471,6 +471,16 @@ QString DownloadTarget::errorText() const
     return m_shared->errorText;
 }
 
+void DownloadTarget::setOnChange(std::function<void()> onChange)
+{
+    m_shared->onChange = std::move(onChange); // called on the event loop only
+}
+
+const std::shared_ptr<WrittenThisRun> &DownloadTarget::written() const
+{
+    return m_shared->written; // set before its thread starts
+}
+
 // ---- local folders ----
 
 LocalFolderRead readLocalFolder(const QString &folder)

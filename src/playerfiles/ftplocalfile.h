@@ -107,6 +107,10 @@ public:
     void discard();
     int errorCode() const;
     QString errorText() const;
+    // What is told of its changes from now on, in place of onChange.
+    void setOnChange(std::function<void()> onChange);
+    // The files of the download it belongs to, with those of its part files the medium kept.
+    const std::shared_ptr<WrittenThisRun> &written() const;
 
     struct Shared;
 

@@ -281,9 +281,10 @@ void QueueRun::finish(const std::function<void()> &ownEvent)
     m_session.control().idle();
     if (m_reports.ended)
         m_reports.ended();
-    // The removals of its part files that the queue waited for have answered (one left to its
-    // thread, after an abort the server did not answer, is not named).
-    queue.m_leftBehind = written->leftBehind();
+    // The removals of its part files that the queue waited for have answered. One left to its
+    // thread (the abort's wait ran out, the connection ended) is told when it answers
+    // (FTPSocket::LeftBehindLater).
+    queue.m_leftBehind = written->untoldLeftBehind();
     const FTPQueue finished = queue;
     if (ownEvent)
         ownEvent();

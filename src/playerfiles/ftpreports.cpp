@@ -15,10 +15,15 @@ namespace marlow2 {
 
 QList<Dialogs::NameList> leftBehindLists(const FTPQueue &finished)
 {
-    if (finished.leftBehind().isEmpty())
+    return leftBehindLists(finished.leftBehind());
+}
+
+QList<Dialogs::NameList> leftBehindLists(const QStringList &paths)
+{
+    if (paths.isEmpty())
         return {};
     Dialogs::NameList list { leftBehindHeading(), {} };
-    for (const QString &path : finished.leftBehind())
+    for (const QString &path : paths)
         list.names << visibleName(path);
     return { list };
 }

@@ -29,6 +29,7 @@ class Shell;
 // as the list its report names them in, under the heading a deployment's and an export's
 // report give theirs: no list when there are none.
 QList<Dialogs::NameList> leftBehindLists(const FTPQueue &finished);
+QList<Dialogs::NameList> leftBehindLists(const QStringList &paths);
 
 class FtpReports : public QObject
 {

@@ -264,6 +264,10 @@ Q_SIGNALS:
     void AbortSuccess();
     // The server did not answer an abort in time; the connection is already closed.
     void AbortUnanswered();
+    // Part files of downloads that ended without waiting for their removal (an abort's wait
+    // that ran out, a connection that ended) which their medium then kept, by their paths:
+    // each named in no queue's completion.
+    void LeftBehindLater(const QStringList &paths);
 
 private:
     quint64 performOne(const FTPQueue::Operation &op);

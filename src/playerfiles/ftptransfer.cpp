@@ -58,7 +58,7 @@ void Transfer::begin(Kind kind, const QString &localPath, qint64 size, bool show
         const bool taken = prepared.path == localPath
             && (kind == Kind::Store ? bool(prepared.source) : bool(prepared.target));
         if (!taken)
-            m_prepared.clear(); // prepared for another order of work
+            forgetPrepared(); // prepared for another order of work
         if (taken)
             *prepared.onChange = moved;
         if (kind == Kind::Store) {
@@ -72,7 +72,7 @@ void Transfer::begin(Kind kind, const QString &localPath, qint64 size, bool show
         m_reports.awaitLocal(localPath);
         return localMoved();
     }
-    m_prepared.clear();
+    forgetPrepared();
     m_localPhase = LocalPhase::None;
     m_reports.ready();
 }
@@ -84,6 +84,8 @@ void Transfer::prepare(Kind kind, const QList<Following> &files, std::shared_ptr
     while (kept < qsizetype(m_prepared.size()) && kept < files.size()
         && m_prepared[size_t(kept)].path == files.at(kept).path)
         ++kept;
+    for (size_t i = size_t(kept); i < m_prepared.size(); ++i)
+        leaveToThread(std::move(m_prepared[i].target));
     m_prepared.resize(size_t(kept));
     for (qsizetype i = kept; i < files.size() && i < preparedFiles; ++i) {
         auto onChange = std::make_shared<std::function<void()>>();
@@ -286,8 +288,8 @@ void Transfer::drop(bool keepPart)
     }
     m_source.reset();
     if (!keepPart) {
-        m_target.reset();
-        m_prepared.clear();
+        leaveToThread(std::move(m_target));
+        forgetPrepared();
     } else {
         // the part files of downloads prepared wait for discardPart()
         std::erase_if(m_prepared, [](const Prepared &p) { return !p.target; });
@@ -295,6 +297,44 @@ void Transfer::drop(bool keepPart)
     m_afterDiscard = nullptr;
     m_localPhase = LocalPhase::None;
     m_listing.clear();
+}
+
+void Transfer::forgetPrepared()
+{
+    for (Prepared &p : m_prepared)
+        leaveToThread(std::move(p.target));
+    m_prepared.clear();
+}
+
+void Transfer::leaveToThread(std::unique_ptr<DownloadTarget> target)
+{
+    if (!target)
+        return;
+    const auto state = target->state();
+    if (state == DownloadTarget::State::Committed || state == DownloadTarget::State::Failed
+        || state == DownloadTarget::State::Discarded)
+        return;
+    target->discard();
+    target->setOnChange([this, watched = target.get()] { leftToThreadMoved(watched); });
+    m_leftToThread.push_back(std::move(target));
+}
+
+void Transfer::leftToThreadMoved(DownloadTarget *target)
+{
+    const auto at = std::find_if(m_leftToThread.begin(), m_leftToThread.end(),
+        [target](const std::unique_ptr<DownloadTarget> &t) { return t.get() == target; });
+    if (at == m_leftToThread.end())
+        return;
+    const auto state = target->state();
+    if (state != DownloadTarget::State::Committed && state != DownloadTarget::State::Failed
+        && state != DownloadTarget::State::Discarded)
+        return;
+    const std::shared_ptr<WrittenThisRun> written = target->written();
+    m_leftToThread.erase(at);
+    // Named in the report of its queue when the removal answered before it.
+    const QStringList kept = written ? written->untoldLeftBehind() : QStringList();
+    if (!kept.isEmpty() && m_reports.leftBehindLater)
+        m_reports.leftBehindLater(kept);
 }
 
 void Transfer::discardPart(std::function<void()> then)

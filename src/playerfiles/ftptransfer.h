@@ -57,6 +57,9 @@ public:
         std::function<void()> localAnswered;
         // done of total bytes (total -1 when not known).
         std::function<void(qint64 done, qint64 total)> progress;
+        // Downloads let go before their part files' removal had answered (drop()): the part
+        // files their medium kept, by their paths, once it has answered.
+        std::function<void(const QStringList &paths)> leftBehindLater;
     };
 
     // context: the object whose life bounds the connections of the data socket, the timer and
@@ -88,7 +91,7 @@ public:
     // At most this many files are prepared at once.
     static constexpr int preparedFiles = 3;
     void prepare(Kind kind, const QList<Following> &files, std::shared_ptr<WrittenThisRun> written = {});
-    void forgetPrepared() { m_prepared.clear(); }
+    void forgetPrepared();
     // The file of the next download is prepared and open.
     bool nextDownloadOpen() const;
 
@@ -112,7 +115,9 @@ public:
     // The listing received (emptied here).
     QByteArray takeListing();
     // Stops the transfer: the data connection is aborted and the local file let go; keepPart
-    // keeps a download's part file for discardPart().
+    // keeps a download's part file for discardPart(). A download's part file let go is left to
+    // its thread, which removes it: nothing waits for that, and a part file the medium then
+    // keeps is told through leftBehindLater.
     void drop(bool keepPart = false);
     // A download given up: its part file is removed before then() runs (at once when there
     // is none).
@@ -141,6 +146,10 @@ public:
     void reportProgress(bool force);
 
 private:
+    // A download's file let go: its part file, unless already removed or renamed, is removed on
+    // its thread, watched until the medium has answered.
+    void leaveToThread(std::unique_ptr<DownloadTarget> target);
+    void leftToThreadMoved(DownloadTarget *target);
     void localMoved();
     void dataReadable();
     void drainData();
@@ -169,6 +178,8 @@ private:
     };
     std::deque<Prepared> m_prepared; // in the order of their transfers
     std::unique_ptr<DownloadTarget> m_target;
+    // Downloads let go whose part file's removal has not answered yet (leaveToThread()).
+    std::vector<std::unique_ptr<DownloadTarget>> m_leftToThread;
     std::function<void()> m_afterDiscard; // runs once a given-up download's part file is gone
     bool m_storeAnswered = false; // the server has answered the STOR: the bytes may go
     bool m_sourceDone = false; // every byte of the upload's file is in the data connection

@@ -75,6 +75,7 @@ Transfer::Reports TransferDriver::reports()
             [this](qint64 done, qint64 total) {
                 Q_EMIT q->TransferProgress(double(done), total < 0 ? -1.0 : double(total), 0);
             },
+        .leftBehindLater = [this](const QStringList &paths) { Q_EMIT q->LeftBehindLater(paths); },
     };
 }
 

@@ -49,6 +49,7 @@ struct TestMount::State
     std::condition_variable gateLeft; // a request passHeld let through has left the gate
     int delayMs = 0;
     bool holding = false;
+    QByteArray heldName; // when set, only the requests for a file of this name are held
     quint64 passes = 0; // how many times passHeld let the held requests go
     int leaving = 0; // requests passHeld let through that have not yet left the gate
     int held = 0;
@@ -69,7 +70,7 @@ struct TestMount::State
             if (request.caller == maker)
                 ++makerRequests;
         }
-        wait();
+        wait(request.name());
         std::function<int(const Request &)> asked;
         {
             const std::lock_guard<std::mutex> guard(lock);
@@ -78,7 +79,10 @@ struct TestMount::State
         return asked ? asked(request) : 0;
     }
 
-    void wait()
+    // The gate holds a request for the file name (under lock).
+    bool holds(const QByteArray &name) const { return holding && (heldName.isEmpty() || name == heldName); }
+
+    void wait(const QByteArray &name)
     {
         std::unique_lock<std::mutex> guard(lock);
         ++requests;
@@ -88,14 +92,14 @@ struct TestMount::State
             std::this_thread::sleep_for(delay);
             guard.lock();
         }
-        if (!holding)
+        if (!holds(name))
             return;
         ++held;
         ++everHeld;
         const quint64 pass = passes;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
-        while (holding && passes == pass) {
-            if (gateOpened.wait_until(guard, deadline) == std::cv_status::timeout && holding) {
+        while (holds(name) && passes == pass) {
+            if (gateOpened.wait_until(guard, deadline) == std::cv_status::timeout && holds(name)) {
                 // Somebody waits on this medium where nothing may: let it go, and tell.
                 overheld = true;
                 holding = false;
@@ -669,14 +673,22 @@ void TestMount::setDelay(int milliseconds)
 
 void TestMount::hold()
 {
+    holdOnly(QByteArray());
+}
+
+void TestMount::holdOnly(const QByteArray &name)
+{
     std::lock_guard<std::mutex> guard(d->lock);
     d->holding = true;
+    d->heldName = name;
+    d->gateOpened.notify_all();
 }
 
 void TestMount::release()
 {
     std::lock_guard<std::mutex> guard(d->lock);
     d->holding = false;
+    d->heldName.clear();
     d->gateOpened.notify_all();
 }
 

@@ -8,7 +8,9 @@
 // request the kernel sends it passes a gate first:
 // - setDelay(ms): each request waits ms milliseconds, then is served (a slow card);
 // - hold(): each request waits until release() (a medium that does not answer). heldCount()
-//   tells how many wait now, so a test can see that the program reached the medium.
+//   tells how many wait now, so a test can see that the program reached the medium;
+//   holdOnly(name): only the requests for a file of that name wait (one file of a share that
+//   does not answer, the others served).
 //
 // A request held longer than the guard time (30 s unless set) is let through all the same,
 // and overheld() turns true: the code under test was waiting on the medium where it must
@@ -52,6 +54,9 @@ public:
     void setDelay(int milliseconds);
     // From now on each request waits at the gate until release().
     void hold();
+    // From now on only the requests for a file named name (the last part of its path) wait at
+    // the gate, until release() or another hold: those held now for another name go through.
+    void holdOnly(const QByteArray &name);
     // Opens the gate: every request held now, and every later one, goes through.
     void release();
     // Lets the requests held now go through, and returns once they have left the gate; it

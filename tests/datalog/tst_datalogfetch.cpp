@@ -338,18 +338,21 @@ private Q_SLOTS:
         QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
-    // A log whose writes fail here (the medium fails) has its part file removed; where the
-    // medium refuses that too, the box that says why the fetch failed names the hidden file
-    // that stays, under the heading a deployment's and an export's give theirs. A part file
-    // that went is not named.
+    // A log whose writes fail here (the medium fails), or one that passes the fetch's limit
+    // as it begins, has its part file removed; where the medium refuses that too, the box
+    // that says why the fetch failed or stopped names the hidden file that stays, under the
+    // heading a deployment's and an export's give theirs. A part file that went is not named.
     void partFileTheMediumKeepsIsNamed_data()
     {
+        QTest::addColumn<bool>("tooLarge"); // else the writes of the log fail
         QTest::addColumn<bool>("kept"); // the medium refuses to remove the part file
-        QTest::newRow("removal refused") << true;
-        QTest::newRow("removed") << false;
+        QTest::newRow("removal refused") << false << true;
+        QTest::newRow("removed") << false << false;
+        QTest::newRow("too large, removal refused") << true << true;
     }
     void partFileTheMediumKeepsIsNamed()
     {
+        QFETCH(bool, tooLarge);
         QFETCH(bool, kept);
         QByteArray why;
         if (!canMountFuse(&why))
@@ -361,26 +364,32 @@ private Q_SLOTS:
         QVERIFY(login(server.port));
         ScriptedDialogs dialogs;
         QVERIFY(fetch());
-        putLogs(server, 0, 1, 200);
+        // The listed size of the log passes the limit as its transfer begins: the fetch stops
+        // long before a mebibyte has arrived.
+        putLogs(server, 0, 1, tooLarge ? 1 << 20 : 200);
+        if (tooLarge)
+            p->fetch()->setLimits(DatalogFetch::kMaxFiles, 1000);
         const QString local = folders::datalogFolder();
         QTemporaryDir backing;
         TestMount medium(backing.path(), local);
         QVERIFY2(medium.mounted(), medium.reason().constData());
         const QString log = kMac + QStringLiteral("1201.txt");
-        medium.setRule(
-            [kept, part = QByteArray('.' + log.toLatin1() + ".part-")](const TestMount::Request &r) {
-                if (!r.name().startsWith(part))
-                    return 0;
-                if (r.op == TestMount::Op::Write)
-                    return -EIO;
-                // as a read-only medium: the system may rename a file whose last close it has not
-                // yet told the file system of, rather than remove it then
-                return (r.op == TestMount::Op::Unlink || r.op == TestMount::Op::Rename) && kept ? -EROFS : 0;
-            });
+        medium.setRule([tooLarge, kept, part = QByteArray('.' + log.toLatin1() + ".part-")](
+                           const TestMount::Request &r) {
+            if (!r.name().startsWith(part))
+                return 0;
+            if (r.op == TestMount::Op::Write && !tooLarge)
+                return -EIO;
+            // as a read-only medium: the system may rename a file whose last close it has not
+            // yet told the file system of, rather than remove it then
+            return (r.op == TestMount::Op::Unlink || r.op == TestMount::Op::Rename) && kept ? -EROFS : 0;
+        });
         const auto ruleOff = qScopeGuard([&medium] { medium.setRule({}); });
         QVERIFY(fetch());
-        QTRY_COMPARE_WITH_TIMEOUT(
-            dialogs.texts(), QStringList { "The datalog folder could not be fetched." }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.texts(),
+            QStringList { tooLarge ? QStringLiteral("The player's datalog folder is too large to fetch.")
+                                   : QStringLiteral("The datalog folder could not be fetched.") },
+            20000);
         medium.setRule({});
         const QStringList parts = QDir(backing.path() + QStringLiteral("/datalog"))
                                       .entryList({ QLatin1Char('.') + log + QStringLiteral(".part-*") },
@@ -538,7 +547,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         p->fetch()->setLimits(maxFiles, maxBytes);
         QVERIFY(fetch());
-        QCOMPARE(dialogs.texts(), QStringList { "The player's datalog folder is too large to fetch." });
+        QTRY_COMPARE(dialogs.texts(), QStringList { "The player's datalog folder is too large to fetch." });
         QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(p->openingStaticText->isHidden());
         QCOMPARE(p->logFilelist->rowCount(), 0);

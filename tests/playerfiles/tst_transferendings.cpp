@@ -749,23 +749,30 @@ private Q_SLOTS:
     // A download that is cancelled, or fails as its file is written, removes its part file;
     // where the medium refuses that (a card turned read-only), the report names the hidden
     // file that stays, under the heading a deployment's and an export's give theirs. A part
-    // file that went is not named.
+    // file that went is not named. When neither the server nor the medium answers the
+    // Cancel, the connection is closed and the report comes without waiting for the removal;
+    // a refusal that comes after it is told then, under the same heading.
     void partFileTheMediumKeepsIsNamed_data()
     {
         QTest::addColumn<bool>("cancelled"); // else the writes of the file fail
         QTest::addColumn<bool>("kept"); // the medium refuses to remove the part file
         QTest::addColumn<bool>("atName"); // the part file, whole, cannot take its name
-        QTest::newRow("cancelled, removal refused") << true << true << false;
-        QTest::newRow("cancelled, removed") << true << false << false;
-        QTest::newRow("failed, removal refused") << false << true << false;
-        QTest::newRow("failed, removed") << false << false << false;
-        QTest::newRow("whole, its name refused, removed") << false << false << true;
+        // The server answers nothing after the RETR, and the medium holds the removal until
+        // the report has been shown.
+        QTest::addColumn<bool>("unanswered");
+        QTest::newRow("cancelled, removal refused") << true << true << false << false;
+        QTest::newRow("cancelled, removed") << true << false << false << false;
+        QTest::newRow("failed, removal refused") << false << true << false << false;
+        QTest::newRow("failed, removed") << false << false << false << false;
+        QTest::newRow("whole, its name refused, removed") << false << false << true << false;
+        QTest::newRow("cancel unanswered, removal refused after the report") << true << true << false << true;
     }
     void partFileTheMediumKeepsIsNamed()
     {
         QFETCH(bool, cancelled);
         QFETCH(bool, kept);
         QFETCH(bool, atName);
+        QFETCH(bool, unanswered);
         QByteArray why;
         if (!canMountFuse(&why))
             QSKIP(why.constData());
@@ -787,8 +794,12 @@ private Q_SLOTS:
         const auto ruleOff = qScopeGuard([&mount] { mount.setRule({}); });
         MemoryFtpServer server;
         server.put(QStringLiteral("/big.jpg"), QByteArray(300000, 'g'));
-        if (cancelled)
-            server.unanswered = [](const QString &line) { return line == QLatin1String("RETR /big.jpg"); };
+        if (cancelled) {
+            server.unanswered = [unanswered, silent = false](const QString &line) mutable {
+                silent = silent || (unanswered && line == QLatin1String("RETR /big.jpg"));
+                return silent || line == QLatin1String("RETR /big.jpg");
+            };
+        }
         ScriptedDialogs dialogs;
         App app;
         Window1 *w = shownWindow(app);
@@ -801,20 +812,37 @@ private Q_SLOTS:
             removedWhileOpen.clear();
         }
         w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        const auto released = qScopeGuard([&mount] { mount.release(); });
         if (cancelled) {
             QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains(QStringLiteral("RETR /big.jpg")), 20000);
+            if (unanswered)
+                mount.hold();
             cancel(w);
         }
-        QVERIFY(reported(w, dialogs));
+        if (unanswered) {
+            // After the abort's wait the connection is closed, and the download's report
+            // follows its sheet while the medium still holds the removal.
+            QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
+            QCOMPARE(takeSheets(w, false), QStringList { "Connection closed" });
+            QCOMPARE(dialogs.texts(), QStringList { "The download was cancelled." });
+            QVERIFY(mount.heldCount() > 0);
+            QCOMPARE(dialogs.shown().last().lists.size(), 2); // nothing named as kept yet
+            mount.release();
+            QVERIFY2(boxShown(dialogs, 1), "no word of the part file that the medium kept after the report");
+            QCOMPARE(dialogs.texts().last(),
+                QStringLiteral("A stopped download left unfinished files on this computer."));
+        } else {
+            QVERIFY(reported(w, dialogs));
+            QCOMPARE(dialogs.texts(),
+                QStringList { cancelled ? QStringLiteral("The download was cancelled.")
+                                        : QStringLiteral("The download is incomplete.") });
+        }
         mount.setRule({});
         {
             // The part file is closed, every handle of it, before it is removed.
             const std::lock_guard lock(removedWhileOpenMutex);
             QCOMPARE(removedWhileOpen, QStringList());
         }
-        QCOMPARE(dialogs.texts(),
-            QStringList { cancelled ? QStringLiteral("The download was cancelled.")
-                                    : QStringLiteral("The download is incomplete.") });
         const QStringList parts
             = QDir(mount.backing())
                   .entryList({ QStringLiteral(".big.jpg.part-*") }, QDir::Files | QDir::Hidden);
@@ -823,13 +851,17 @@ private Q_SLOTS:
         QStringList headings;
         for (const Dialogs::NameList &list : dialogs.shown().last().lists)
             headings << list.heading;
-        QCOMPARE(headings.join(u'\n'),
-            QStringLiteral("Nothing was received.\nNot received:") + (kept ? u'\n' + heading : QString()));
+        QStringList expected;
+        if (!unanswered) // the report itself; else the box that came after it
+            expected << QStringLiteral("Nothing was received.") << QStringLiteral("Not received:");
+        if (kept)
+            expected << heading;
+        QCOMPARE(headings, expected);
         if (kept)
             QCOMPARE(dialogs.shown().last().lists.last().names,
                 QStringList { mount.path() + QLatin1Char('/') + parts.first() });
         QVERIFY(!QFileInfo::exists(mount.backing() + QStringLiteral("/big.jpg")));
-        QVERIFY(w->transferState().mySocket->isLoggedIn());
+        QCOMPARE(w->transferState().mySocket->isLoggedIn(), !unanswered);
         QVERIFY(!mount.overheld());
     }
 
@@ -1449,17 +1481,21 @@ private Q_SLOTS:
     // are looked at off the GUI thread (the guard would let the window's look through:
     // overheld()), the progress names the file it waits on, Cancel and Disconnect act while
     // the share is held, and once it answers the upload goes on, or nothing goes when it was
-    // cancelled.
+    // cancelled. A file before it on the share that answers only after the progress has named
+    // it leaves the progress naming the file the share holds now.
     void uploadPressedOnAHeldShare_data()
     {
         QTest::addColumn<QString>("ending");
-        QTest::newRow("released: the upload goes on") << "release";
-        QTest::newRow("Cancel") << "cancel";
-        QTest::newRow("Disconnect") << "disconnect";
+        QTest::addColumn<bool>("slowFirst"); // T1.jpg lies on the share too, and answers late
+        QTest::newRow("released: the upload goes on") << "release" << false;
+        QTest::newRow("Cancel") << "cancel" << false;
+        QTest::newRow("Disconnect") << "disconnect" << false;
+        QTest::newRow("the first file late, then released") << "release" << true;
     }
     void uploadPressedOnAHeldShare()
     {
         QFETCH(QString, ending);
+        QFETCH(bool, slowFirst);
         QByteArray why;
         if (!canMountFuse(&why))
             QSKIP(why.constData());
@@ -1477,16 +1513,31 @@ private Q_SLOTS:
         QVERIFY(connectPage(w, server.port, true));
         PlayerFilesPage *page = w->playerFilesPage();
         QTemporaryDir local;
-        const QString small = local.filePath(QStringLiteral("T1.jpg"));
-        writeFile(small, QByteArray(3 << 10, 's'));
+        const QString small
+            = slowFirst ? mount.path() + QStringLiteral("/T1.jpg") : local.filePath(QStringLiteral("T1.jpg"));
+        writeFile(slowFirst ? mount.backing() + QStringLiteral("/T1.jpg") : small, QByteArray(3 << 10, 's'));
         page->localPortListbox_DropObject({ small, source });
         QTRY_VERIFY_WITH_TIMEOUT(!page->dropChecking(), 20000);
         QCOMPARE(columnTexts(w->localPortListbox()), (QStringList { "REBOOT", "T1.jpg", "B2.jpg" }));
 
-        mount.hold();
+        if (slowFirst)
+            mount.holdOnly("T1.jpg");
+        else
+            mount.hold();
         QTest::mouseClick(page->UploadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(mount.heldCount() > 0, 20000);
         QVERIFY(page->uploadRun()->checking());
+        if (slowFirst) {
+            // The look waits on T1.jpg past the patience; then T1.jpg answers and B2.jpg holds
+            // it: the progress follows it there.
+            QTRY_COMPARE_WITH_TIMEOUT(w->transferState().myProgress
+                    ? w->transferState().myProgress->ProgressField->text()
+                    : QString(),
+                QStringLiteral("Waiting for %1 on this computer").arg(small), 20000);
+            mount.holdOnly("B2.jpg");
+            QTRY_COMPARE_WITH_TIMEOUT(w->transferState().myProgress->ProgressField->text(),
+                QStringLiteral("Waiting for %1 on this computer").arg(source), 20000);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(w->transferState().myProgress && w->transferState().myProgress->isVisible()
                 && w->transferState().myProgress->ProgressField->text()
                     == QStringLiteral("Waiting for %1 on this computer").arg(source),
