@@ -4,6 +4,7 @@
 // work folder of their own, and the median of repeated runs.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -126,7 +128,7 @@ inline void syncFileSystemOf(const QString &folder)
 }
 
 // A whole process's run: whether it ended with 0, its wall time from the spawn to its end,
-// and its peak memory.
+// and its peak memory (0 when it could not be told).
 struct WholeRun
 {
     bool ok = false;
@@ -137,10 +139,17 @@ struct WholeRun
 // Runs program with args as a process of its own, from its start to its end; its standard
 // output into outPath and its error output into outPath.err when outPath is given.
 // posix_spawn shares this process's memory with the new one only until it runs the program
-// (a fork would leave every page of ours to be copied on its next write).
+// (a fork would leave every page of ours to be copied on its next write). The program is run
+// through bench_peakspawn (beside the bench), which forks it from its own few pages and
+// tells its peak: a process spawned from ours carries our resident size as its peak. Both
+// sides of a bench are run so, so each pays the same small start of that process.
 inline WholeRun runWholeProcess(const QString &program, const QStringList &args, const QString &outPath = {})
 {
-    std::vector<QByteArray> bytes { QFile::encodeName(program) };
+    const QByteArray spawner = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_peakspawn"));
+    int result[2] = { -1, -1 };
+    if (pipe2(result, O_CLOEXEC) != 0)
+        return {};
+    std::vector<QByteArray> bytes { spawner, QByteArray("3"), QFile::encodeName(program) };
     for (const QString &a : args)
         bytes.push_back(QFile::encodeName(a));
     std::vector<char *> argv;
@@ -150,6 +159,7 @@ inline WholeRun runWholeProcess(const QString &program, const QStringList &args,
     const QByteArray out = QFile::encodeName(outPath), err = QFile::encodeName(outPath + QStringLiteral(".err"));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, result[1], 3); // the peak comes back on fd 3
     if (!outPath.isEmpty()) {
         posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -159,13 +169,16 @@ inline WholeRun runWholeProcess(const QString &program, const QStringList &args,
     t.start();
     pid_t pid = 0;
     int status = 0;
-    rusage usage {};
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0
-        && wait4(pid, &status, 0, &usage) == pid) {
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    close(result[1]);
+    if (spawned && waitpid(pid, &status, 0) == pid) {
         run.ms = t.nsecsElapsed() / 1e6;
         run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        run.peakKb = usage.ru_maxrss;
+        char text[32] = {};
+        const ssize_t got = read(result[0], text, sizeof text - 1);
+        run.peakKb = got > 0 ? std::atol(text) : 0;
     }
+    close(result[0]);
     posix_spawn_file_actions_destroy(&actions);
     return run;
 }
