@@ -75,7 +75,6 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
                 }));
                 made = static_cast<bool>(helpers.back());
             }
-            run.setCopying(int(helpers.size()) + 1);
             allMade.set_value(made);
             if (made)
                 work(run, writeBack);
@@ -85,10 +84,9 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
                 if (helper)
                     helper.join();
             }
-            // The workers named what was left in the group together once the last of them
-            // had ended (one flush for all of it, rather than one for the first worker to end
-            // and a file or two synced alone for each of the others); a run that made no
-            // workers has written nothing.
+            // What the workers left in the group, once the last of them has ended: one flush
+            // for all of it, rather than one for the first worker to end and a file or two
+            // synced alone for each of the others.
             std::vector<Written> rest = run.takeGroup();
             commitGroup(run, rest);
             writeBack.finishAll();

@@ -28,14 +28,14 @@
 // never changes while it goes on; the sizes of the sources are read by the run's thread
 // before its workers start. The small files written whole wait for their sync and rename in
 // one group of the run's, under a lock of its own, which the worker that fills it (or whose
-// file failed) takes and commits; what is left in it once every worker has ended its copies,
-// the last of them flushes, and all of them rename side by side. The write-back thread
-// (WriteBack, copywriteback.h) takes its steps from a queue under a lock of its own, in the
-// order they were handed over. The threads reach the engine only through the task's
-// answers, which the owner's thread takes while the run is wanted, in the order they were
-// told (those told while earlier ones wait are taken together, a few dozen at a time); the
-// engine never waits for them: its end, or abandon(), drops the run, whose threads then end
-// on their own once the medium answers (counted meanwhile in mediumThreadsRunning()).
+// file failed) takes and commits; what is left in it when the last worker has ended, the
+// run's thread commits. The write-back thread (WriteBack, copywriteback.h) takes its steps
+// from a queue under a lock of its own, in the order they were handed over. The threads
+// reach the engine only through the task's answers, which the owner's thread takes while the
+// run is wanted, in the order they were told (those told while earlier ones wait are taken
+// together, a few dozen at a time); the engine never waits for them: its end, or abandon(),
+// drops the run, whose threads then end on their own once the medium answers (counted
+// meanwhile in mediumThreadsRunning()).
 // The medium's sync (syncMedium) is a task of its own too.
 //
 // Only regular files are copied (core/sourcefile.h): a folder, a device, a pipe, a missing
@@ -230,10 +230,6 @@ private:
     // reporting each one's result; the group is empty afterwards. Once the run is cancelled
     // the files of the group are removed instead.
     static void commitGroup(Run &run, std::vector<Written> &group);
-    // The first step of a group's commit: one flush of each file system the group touched
-    // (none once the run is cancelled). For each file of the group, whether that flush put it
-    // on the medium; each other file is synced on its own before its rename (commitFile).
-    static std::vector<bool> flushGroup(Run &run, const std::vector<Written> &group);
     // Settles file index's result in run and reports it.
     static void finish(Run &run, int index, const CopyResult &result);
     // The end of run's threads, on the owner's thread.

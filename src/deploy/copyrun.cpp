@@ -67,18 +67,11 @@ void CopyEngine::Run::release(const Ticket &ticket)
     m_changed.notify_all();
 }
 
-void CopyEngine::Run::addProgress(int index, qint64 fileDone, qint64 bytes)
+void CopyEngine::Run::addProgress(qint64 bytes, const std::function<void(qint64 allDone)> &report)
 {
-    bool post = false;
-    {
-        std::lock_guard lock(m_mutex);
-        m_allDone += bytes;
-        post = queueTold([index, fileDone, allDone = m_allDone, total = m_total](CopyEngine *engine) {
-            Q_EMIT engine->progress(index, fileDone, allDone, total);
-        });
-    }
-    if (post)
-        postTold();
+    std::lock_guard lock(m_mutex);
+    m_allDone += bytes;
+    report(m_allDone);
 }
 
 bool CopyEngine::Run::mayName(int index)
@@ -145,46 +138,17 @@ std::vector<CopyEngine::Written> CopyEngine::Run::takeGroup()
     return takeGroupLocked();
 }
 
-void CopyEngine::Run::setCopying(int workers)
-{
-    std::lock_guard lock(m_groupMutex);
-    m_copying = workers;
-}
-
-std::shared_ptr<CopyEngine::Run::LastGroup> CopyEngine::Run::endCopying(
-    const std::function<std::vector<bool>(const std::vector<Written> &)> &flush)
-{
-    std::unique_lock lock(m_groupMutex);
-    if (--m_copying > 0) {
-        m_lastGroupFlushed.wait(lock, [&] { return m_lastGroup != nullptr; });
-        return m_lastGroup;
-    }
-    // The last worker to end: every file of the run is written, and what the group holds is
-    // all that is left to name.
-    auto last = std::make_shared<LastGroup>();
-    last->files = takeGroupLocked();
-    lock.unlock();
-    last->synced = flush(last->files);
-    lock.lock();
-    m_lastGroup = last;
-    lock.unlock();
-    m_lastGroupFlushed.notify_all();
-    return last;
-}
-
 void CopyEngine::Run::tell(std::function<void(CopyEngine *)> call)
 {
-    if (queueTold(std::move(call)))
-        postTold();
-}
-
-bool CopyEngine::Run::queueTold(std::function<void(CopyEngine *)> call)
-{
-    std::lock_guard lock(m_toldMutex);
-    // Calls already waiting have an answer on its way, which takes this one too.
-    const bool waiting = !m_told.empty();
-    m_told.push_back(std::move(call));
-    return !waiting;
+    {
+        std::lock_guard lock(m_toldMutex);
+        // Calls already waiting have an answer on its way, which takes this one too.
+        const bool waiting = !m_told.empty();
+        m_told.push_back(std::move(call));
+        if (waiting)
+            return;
+    }
+    postTold();
 }
 
 std::vector<CopyEngine::Written> CopyEngine::Run::takeGroupLocked()

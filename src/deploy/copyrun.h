@@ -66,11 +66,9 @@ public:
     // A worker: the file it took is written whole or has failed; the next may start.
     void release(const Ticket &ticket);
 
-    // A worker: bytes more of file index are done, fileDone in all; the run's sum grows and
-    // its progress is told in the same step, so that the reports never go back. The answer
-    // that takes it is posted once the run's lock is let go: the other workers' steps never
-    // wait for the owner's thread to be woken.
-    void addProgress(int index, qint64 fileDone, qint64 bytes);
+    // A worker: bytes of one of its files are done; the run's sum grows and report is told
+    // it in the same step, so that the reports never go back.
+    void addProgress(qint64 bytes, const std::function<void(qint64 allDone)> &report);
 
     // A worker or the write-back thread, just before it renames file index into place:
     // false once the run is cancelled, and the file is not to take its name. Until its
@@ -105,31 +103,6 @@ public:
     // A worker: the group as it stands, for this worker to commit.
     std::vector<Written> takeGroup();
 
-    // The group left when the workers have no file left to copy, which they name together:
-    // the last of them to end its copies flushes it, and then each takes its files one at a
-    // time (take), syncing each that the flush did not serve and giving it its name, until
-    // none is left.
-    struct LastGroup
-    {
-        std::vector<Written> files;
-        std::vector<bool> synced; // on the medium through its file system's flush
-        std::atomic<size_t> next { 0 };
-
-        Written *take()
-        {
-            const size_t k = next++;
-            return k < files.size() ? &files[k] : nullptr;
-        }
-        bool syncedAt(const Written *file) const { return synced[size_t(file - files.data())]; }
-    };
-    // The run's thread, before any worker starts: how many workers copy.
-    void setCopying(int workers);
-    // A worker whose take() gave nothing: the last group, once every worker has ended its
-    // copies and the last of them has flushed it with flush (which gives, for each file,
-    // whether the flush served it).
-    std::shared_ptr<LastGroup> endCopying(
-        const std::function<std::vector<bool>(const std::vector<Written> &)> &flush);
-
     // Any of the run's threads: call(engine) on the engine's thread, after every call told
     // before it, while the run is wanted. The calls told while earlier ones still wait are
     // taken there together, up to kToldAtOnce at a time, by one posted answer: an answer
@@ -141,10 +114,6 @@ private:
     static constexpr size_t kToldAtOnce = 64;
 
     std::vector<Written> takeGroupLocked();
-
-    // Queues call among those told: true when an answer must be posted to take it (none is
-    // on its way).
-    bool queueTold(std::function<void(CopyEngine *)> call);
 
     // The answer that takes the calls told.
     void postTold();
@@ -179,9 +148,6 @@ private:
     // under m_groupMutex
     std::vector<Written> m_group;
     qint64 m_groupBytes = 0;
-    int m_copying = 0; // workers that have not ended their copies
-    std::shared_ptr<LastGroup> m_lastGroup; // once the last of them has flushed it
-    std::condition_variable m_lastGroupFlushed;
 
     std::mutex m_toldMutex;
     // under m_toldMutex

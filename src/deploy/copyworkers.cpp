@@ -11,6 +11,7 @@
 
 namespace marlow2 {
 
+using copysteps::cancelledResult;
 using copysteps::FileSystemFlushes;
 
 size_t CopyEngine::groupFilesFor(int workers)
@@ -70,7 +71,11 @@ void CopyEngine::work(Run &run, WriteBack &writeBack)
         CopyResult result = copyFile(
             run.job(i), run.folderOf(i), run.cancelFlag(),
             [&](qint64 done) {
-                run.addProgress(i, done, done - reported);
+                run.addProgress(done - reported, [&](qint64 allDone) {
+                    run.tell([i, done, allDone, total = run.total()](CopyEngine *engine) {
+                        Q_EMIT engine->progress(i, done, allDone, total);
+                    });
+                });
                 reported = done;
             },
             startWrite, run.setup().chunk, run.setup().opener, &written);
@@ -95,30 +100,17 @@ void CopyEngine::work(Run &run, WriteBack &writeBack)
         }
         run.release(*ticket);
     }
-    // No file left to copy: what the group holds once every worker has ended its copies is
-    // flushed once, and all the workers give its files their names side by side (the renames
-    // of one folder meet in the system, but their looks at the folder, closes and reports do
-    // not).
-    const std::shared_ptr<Run::LastGroup> last
-        = run.endCopying([&run](const std::vector<Written> &group) { return flushGroup(run, group); });
-    while (Written *written = last->take())
-        finish(run, written->index, commitFile(run, *written, last->syncedAt(written)));
 }
 
 void CopyEngine::commitGroup(Run &run, std::vector<Written> &group)
 {
-    // Once cancelled, none of them takes its name, and their temporaries go (commitFile).
-    const std::vector<bool> synced = flushGroup(run, group);
-    for (size_t k = 0; k < group.size(); ++k)
-        finish(run, group[k].index, commitFile(run, group[k], synced[k]));
-    group.clear();
-}
-
-std::vector<bool> CopyEngine::flushGroup(Run &run, const std::vector<Written> &group)
-{
-    std::vector<bool> synced(group.size(), false);
-    if (run.cancelled())
-        return synced;
+    // Cancelled: none of them takes its name, and their temporaries go.
+    if (run.cancelled()) {
+        for (Written &written : group)
+            finish(run, written.index, cancelledResult(written.result.leftBehind, discardWritten(written)));
+        group.clear();
+        return;
+    }
     // One flush of each file system the group touched, through the file of the group on it
     // that was opened first: when it succeeds (it reports any write-back error of that file
     // system since that file was opened), every file of the group on it is on the medium and
@@ -137,11 +129,14 @@ std::vector<bool> CopyEngine::flushGroup(Run &run, const std::vector<Written> &g
             at->second.firstOpened = k;
     }
     FileSystemFlushes flushes(run.setup().calls.fileSystem);
+    std::vector<bool> synced(group.size(), false);
     for (size_t k = 0; k < group.size(); ++k) {
         const OnFileSystem &on = fileSystems.at(group[k].fileSystem);
         synced[k] = on.files > 1 && flushes.answer(group[k].fileSystem, group[on.firstOpened].fd) == 0;
     }
-    return synced;
+    for (size_t k = 0; k < group.size(); ++k)
+        finish(run, group[k].index, commitFile(run, group[k], synced[k]));
+    group.clear();
 }
 
 void CopyEngine::finish(Run &run, int index, const CopyResult &result)

@@ -587,21 +587,16 @@ private Q_SLOTS:
     // The system's own sync calls: a group of files on a local disk is put on it with one
     // flush of the file system, and no file is synced on its own; on a file system run by a
     // FUSE server, which that flush never reaches, each file is synced on its own before its
-    // rename, as the medium itself sees. With four workers the last group's files are synced
-    // and renamed by the workers side by side, each file still synced before its rename.
+    // rename, as the medium itself sees.
     void groupFlushOnlyWhereItReachesTheMedium_data()
     {
         QTest::addColumn<bool>("fuse");
-        QTest::addColumn<int>("workers");
-        QTest::newRow("local disk") << false << 1;
-        QTest::newRow("FUSE mount") << true << 1;
-        QTest::newRow("local disk, four workers") << false << 4;
-        QTest::newRow("FUSE mount, four workers") << true << 4;
+        QTest::newRow("local disk") << false;
+        QTest::newRow("FUSE mount") << true;
     }
     void groupFlushOnlyWhereItReachesTheMedium()
     {
         QFETCH(bool, fuse);
-        QFETCH(int, workers);
         QTemporaryDir src, base;
         std::optional<test::TestMount> card;
         QString target = base.path();
@@ -645,22 +640,21 @@ private Q_SLOTS:
             return data(fd);
         };
         QList<CopyJob> jobs;
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const QString name = QStringLiteral("f%1.jpg").arg(i);
             writeFile(src.filePath(name), pattern(1000 + i));
             jobs.append({ src.filePath(name), target + u'/' + name });
         }
         CopyEngine engine;
-        engine.setWorkers(workers);
         engine.setSyncCalls(calls);
         QVERIFY(runToEnd(engine, jobs));
         if (card)
             card->setRule({});
-        QCOMPARE(engine.copiedCount(), 12);
+        QCOMPARE(engine.copiedCount(), 5);
         for (const CopyJob &job : jobs)
             QCOMPARE(readFile(job.destination), readFile(job.source));
         QCOMPARE(flushes->load(), fuse ? 0 : 1);
-        QCOMPARE(ownSyncs->load(), fuse ? 12 : 0);
+        QCOMPARE(ownSyncs->load(), fuse ? 5 : 0);
         if (!fuse)
             return;
         const std::lock_guard lock(seen->mutex);
