@@ -77,6 +77,18 @@ std::unique_ptr<TestMount> shareHolding(const QTemporaryDir &dir, const QByteArr
     return mount;
 }
 
+// The test's own share holding B2.jpg with bytes (shareHolding), as dir, share and mount in
+// the test function; the test is skipped where FUSE cannot be had (QSKIP must be in the test
+// function itself).
+#define MOUNT_SHARE_HOLDING(bytes)                                                              \
+    QByteArray why;                                                                            \
+    if (!canMountFuse(&why))                                                                   \
+        QSKIP(why.constData());                                                                \
+    QTemporaryDir dir;                                                                         \
+    const auto share = shareHolding(dir, bytes);                                               \
+    [[maybe_unused]] TestMount &mount = *share;                                                \
+    QVERIFY2(mount.mounted(), mount.reason().constData())
+
 } // namespace
 
 // The script's answers are recorded, and each box is the real one, over the window.
@@ -717,13 +729,7 @@ private Q_SLOTS:
     void downloadIntoAShareThatGoes()
     {
         QFETCH(int, error);
-        QByteArray why;
-        if (!canMountFuse(&why))
-            QSKIP(why.constData());
-        QTemporaryDir dir;
-        const auto share = shareHolding(dir, "bb");
-        TestMount &mount = *share;
-        QVERIFY2(mount.mounted(), mount.reason().constData());
+        MOUNT_SHARE_HOLDING("bb");
         mount.setRule([error](const TestMount::Request &r) {
             return r.op == TestMount::Op::Write && r.name().startsWith(".big.jpg.part-") ? -error : 0;
         });
@@ -773,13 +779,7 @@ private Q_SLOTS:
         QFETCH(bool, kept);
         QFETCH(bool, atName);
         QFETCH(bool, unanswered);
-        QByteArray why;
-        if (!canMountFuse(&why))
-            QSKIP(why.constData());
-        QTemporaryDir dir;
-        const auto share = shareHolding(dir, "bb");
-        TestMount &mount = *share;
-        QVERIFY2(mount.mounted(), mount.reason().constData());
+        MOUNT_SHARE_HOLDING("bb");
         mount.setRule([cancelled, kept, atName](const TestMount::Request &r) {
             if (!r.name().startsWith(".big.jpg.part-"))
                 return 0;
@@ -1131,12 +1131,7 @@ private Q_SLOTS:
         QFETCH(bool, deleteRefused);
         QFETCH(QString, error);
         QFETCH(bool, held);
-        QByteArray why;
-        if (!canMountFuse(&why))
-            QSKIP(why.constData());
-        QTemporaryDir dir;
-        const auto share = shareHolding(dir, QByteArray(4 << 20, 'a'));
-        QVERIFY2(share->mounted(), share->reason().constData());
+        MOUNT_SHARE_HOLDING(QByteArray(4 << 20, 'a'));
         ChangingSource changer(share->backing() + QStringLiteral("/B2.jpg"), 1 << 20,
             changed ? ChangingSource::When::FirstCopy : ChangingSource::When::Never,
             ChangingSource::How::InPlace, [](int) { return QByteArray(4 << 20, 'c'); });
@@ -1256,14 +1251,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, when);
         QFETCH(QString, ending);
-        QByteArray why;
-        if (!canMountFuse(&why))
-            QSKIP(why.constData());
-        QTemporaryDir dir;
         const QByteArray big(8 << 20, 'b');
-        const auto share = shareHolding(dir, big);
-        TestMount &mount = *share;
-        QVERIFY2(mount.mounted(), mount.reason().constData());
+        MOUNT_SHARE_HOLDING(big);
         const QString source = mount.path() + QStringLiteral("/B2.jpg");
         PyFtpServer server;
         QVERIFY(server.port > 0);
@@ -1425,13 +1414,7 @@ private Q_SLOTS:
     void noThreadNoLocalWork()
     {
         QFETCH(QString, work);
-        QByteArray why;
-        if (!canMountFuse(&why))
-            QSKIP(why.constData());
-        QTemporaryDir dir;
-        const auto share = shareHolding(dir, "bb");
-        TestMount &mount = *share;
-        QVERIFY2(mount.mounted(), mount.reason().constData());
+        MOUNT_SHARE_HOLDING("bb");
         const QString source = mount.path() + QStringLiteral("/B2.jpg");
         PyFtpServer server;
         QVERIFY(server.port > 0);
@@ -1496,14 +1479,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, ending);
         QFETCH(bool, slowFirst);
-        QByteArray why;
-        if (!canMountFuse(&why))
-            QSKIP(why.constData());
-        QTemporaryDir dir;
         const QByteArray bytes(64 << 10, 'b');
-        const auto share = shareHolding(dir, bytes);
-        TestMount &mount = *share;
-        QVERIFY2(mount.mounted(), mount.reason().constData());
+        MOUNT_SHARE_HOLDING(bytes);
         const QString source = mount.path() + QStringLiteral("/B2.jpg");
         PyFtpServer server;
         QVERIFY(server.port > 0);
@@ -1708,13 +1685,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         QFETCH(QString, informative);
-        QByteArray why;
-        if (!canMountFuse(&why))
-            QSKIP(why.constData());
-        QTemporaryDir dir;
-        const auto share = shareHolding(dir, QByteArray(8 << 20, 'a'));
-        TestMount &mount = *share;
-        QVERIFY2(mount.mounted(), mount.reason().constData());
+        MOUNT_SHARE_HOLDING(QByteArray(8 << 20, 'a'));
         constexpr qint64 kAt = 4 << 20;
         const QString backing = mount.backing() + QStringLiteral("/B2.jpg");
         const QString source = mount.path() + QStringLiteral("/B2.jpg");
