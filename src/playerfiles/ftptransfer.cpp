@@ -15,6 +15,14 @@ namespace {
 constexpr qint64 kChunk = 256 * 1024;
 constexpr int kProgressEveryMs = 100;
 
+// The download's file is done with: renamed, removed, or failed.
+bool settled(const DownloadTarget &target)
+{
+    const auto state = target.state();
+    return state == DownloadTarget::State::Committed || state == DownloadTarget::State::Failed
+        || state == DownloadTarget::State::Discarded;
+}
+
 } // namespace
 
 Transfer::Transfer(QObject *context, Reports reports)
@@ -308,11 +316,7 @@ void Transfer::forgetPrepared()
 
 void Transfer::leaveToThread(std::unique_ptr<DownloadTarget> target)
 {
-    if (!target)
-        return;
-    const auto state = target->state();
-    if (state == DownloadTarget::State::Committed || state == DownloadTarget::State::Failed
-        || state == DownloadTarget::State::Discarded)
+    if (!target || settled(*target))
         return;
     target->discard();
     target->setOnChange([this, watched = target.get()] { leftToThreadMoved(watched); });
@@ -323,11 +327,7 @@ void Transfer::leftToThreadMoved(DownloadTarget *target)
 {
     const auto at = std::find_if(m_leftToThread.begin(), m_leftToThread.end(),
         [target](const std::unique_ptr<DownloadTarget> &t) { return t.get() == target; });
-    if (at == m_leftToThread.end())
-        return;
-    const auto state = target->state();
-    if (state != DownloadTarget::State::Committed && state != DownloadTarget::State::Failed
-        && state != DownloadTarget::State::Discarded)
+    if (at == m_leftToThread.end() || !settled(*target))
         return;
     const std::shared_ptr<WrittenThisRun> written = target->written();
     m_leftToThread.erase(at);

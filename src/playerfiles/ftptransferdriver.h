@@ -110,9 +110,9 @@ private:
     quint64 m_readingSerial = 0;
     quint64 m_runs = 0; // counts the transfers begun
     // The reply to a PASV sent while a download's file took its name (askPassiveAhead()),
-    // for the next transfer: it serves
-    // only when no other command has gone since (the control connection's sends() as it was
-    // then), and not long after (a listener the server opened that long ago may be gone).
+    // for the next transfer: it serves only when no other command has gone since (the control
+    // connection's sends() as it was then), and not long after (a listener the server opened
+    // that long ago may be gone).
     std::optional<FTPResponse> m_passiveAhead;
     quint64 m_passiveAheadSends = 0;
     QElapsedTimer m_passiveAheadAge;
