@@ -43,9 +43,9 @@ void Window1::createSettingsTabs()
     // Apply starts disabled, so the tab counts as applied while nothing is queued.
     addSeriesRule([this](PlayerSeries series) {
         if (series == PlayerSeries::Kipra)
-            m_usbUpdateTab->usbApplyButton->setEnabled(false);
+            m_usbUpdateTab->showNothingToApply();
         if (series == PlayerSeries::Kipra || series == PlayerSeries::Lurna)
-            m_virizuTab->virizuApplyButton->setEnabled(false);
+            m_virizuTab->showNothingToApply();
     });
 }
 

@@ -57,8 +57,7 @@ void showFailure(QWidget *page, const ConfigWriteResult &result)
 } // namespace
 
 UsbUpdateTab::UsbUpdateTab(QWidget *page, IniFileQueue *queue, QObject *parent)
-    : QObject(parent)
-    , m_queue(queue)
+    : ApplyCancelTab(queue, parent)
     , m_page(page)
 {
     Canvas2 = canvas(page, QStringLiteral("usblogo2.png"), QRect(614, 50, 250, 48), kTopRight);
@@ -88,6 +87,7 @@ UsbUpdateTab::UsbUpdateTab(QWidget *page, IniFileQueue *queue, QObject *parent)
 
     usbApplyButton = pushButton(page, QStringLiteral("Apply"), QRect(562, 418, 80, 20));
     usbCancelButton = pushButton(page, QStringLiteral("Cancel"), QRect(471, 418, 80, 20));
+    setButtons(usbApplyButton, usbCancelButton);
     usbCancelButton->setEnabled(false);
 
     // Keyboard order of the tab: the three pairs, the check box, Apply, Cancel.
@@ -147,37 +147,23 @@ void UsbUpdateTab::setSettings(const UsbUpdateSettings &s)
     getDatalogCheckBox->setChecked(s.getDatalogCheckBox);
 }
 
-bool UsbUpdateTab::applied() const
-{
-    return !usbApplyButton->isEnabled();
-}
-
 void UsbUpdateTab::usbApplyButton_Action()
 {
     applyUSBupdateSettings(*m_queue, getDatalogCheckBox->isChecked());
-    usbApplyButton->setEnabled(false);
-    usbCancelButton->setEnabled(true);
-    if (!m_projectSettings)
-        return;
-    if (settings() != *m_projectSettings)
-        Q_EMIT appliedApartFromProject();
-    else
-        Q_EMIT appliedAsProject();
+    showApplied(m_projectSettings ? std::optional(settings() == *m_projectSettings) : std::nullopt);
 }
 
 void UsbUpdateTab::usbCancelButton_Action()
 {
     cancelUSBupdateSettings(*m_queue);
-    usbCancelButton->setEnabled(false);
-    usbApplyButton->setEnabled(true);
+    showWithdrawn();
 }
 
 void UsbUpdateTab::reEditUSBupdateFile()
 {
     if (!marlow2::reEditUSBupdateFile(applied(), *m_queue))
         return;
-    usbCancelButton->setEnabled(false);
-    usbApplyButton->setEnabled(true);
+    showWithdrawn();
 }
 
 DocumentWrite UsbUpdateTab::usbUpdateFileWrite(const QString &path) const

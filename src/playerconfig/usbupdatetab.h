@@ -19,7 +19,7 @@
 #include "playerconfig/usbupdatefiles.h"
 #include "ui/mediumwait.h"
 
-#include <QObject>
+#include "playerconfig/applycanceltab.h"
 
 #include <optional>
 
@@ -36,7 +36,7 @@ namespace marlow2 {
 class IniFileQueue;
 struct Options;
 
-class UsbUpdateTab : public QObject
+class UsbUpdateTab : public ApplyCancelTab
 {
     Q_OBJECT
 public:
@@ -44,9 +44,6 @@ public:
     // controls in window coordinates). queue: the deploy and upload lists, not owned; it
     // must be set (here or by setIniFileQueue) before the operator can press a button.
     UsbUpdateTab(QWidget *page, IniFileQueue *queue, QObject *parent = nullptr);
-
-    void setIniFileQueue(IniFileQueue *queue) { m_queue = queue; }
-    IniFileQueue *iniFileQueue() const { return m_queue; }
 
     // The controls, by their names, in the order of creation.
     QLabel *Canvas2;
@@ -69,8 +66,6 @@ public:
     UsbUpdateSettings settings() const;
     void setSettings(const UsbUpdateSettings &settings);
 
-    // True while the settings are applied (usbApplyButton disabled).
-    bool applied() const;
 
     // The settings that the project's files hold, as the project was last opened or saved;
     // none while no project file keeps them (an untitled project, the Kipra series).
@@ -94,14 +89,7 @@ public:
     void readOptions(const Options &options);
     void writeOptions(Options &options) const;
 
-Q_SIGNALS:
-    // Apply queued settings other than those the project's files hold.
-    void appliedApartFromProject();
-    // Apply queued the settings that the project's files hold.
-    void appliedAsProject();
-
 private:
-    IniFileQueue *m_queue;
     QWidget *m_page;
     // Whether the radio button being clicked was on before; a click on the button already
     // chosen changes nothing.

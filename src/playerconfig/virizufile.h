@@ -4,6 +4,7 @@
 // content server and its datalog server), the rules of their fields, and the file's
 // writer and reader.
 
+#include "core/syncfields.h"
 #include "playerconfig/configfile.h"
 
 #include <QByteArray>
@@ -15,20 +16,8 @@ namespace marlow2 {
 // at start. The first twelve are the visible fields (options file records 10 to 21, in
 // this order); the include and exclude fields are hidden, filled only by the reader and
 // passed on by the writer.
-struct SyncSettings
+struct SyncSettings : SyncServerFields
 {
-    QString txtSyncIntTime = QStringLiteral("60");
-    QString txtSyncContentIPName;
-    QString txtSyncContentPath = QStringLiteral("/media/");
-    QString txtSyncContentUserName;
-    QString txtSyncContentPassword;
-    QString txtSyncContentPortNo = QStringLiteral("1818");
-    QString txtSyncDatalogTime = QStringLiteral("60");
-    QString txtSyncDatalogIPName;
-    QString txtSyncDatalogPath = QStringLiteral("/datalog/");
-    QString txtSyncDatalogUserName;
-    QString txtSyncDatalogUserPassword;
-    QString txtSyncDatalogPortNo = QStringLiteral("1818");
     QString txtSyncIncFile;
     QString txtSyncExcFile;
 

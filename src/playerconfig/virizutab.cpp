@@ -117,8 +117,7 @@ QPushButton *pushButton(QWidget *parent, const QString &caption, const QRect &ge
 } // namespace
 
 VirizuTab::VirizuTab(QWidget *page, IniFileQueue *queue, QObject *parent)
-    : QObject(parent)
-    , m_queue(queue)
+    : ApplyCancelTab(queue, parent)
     , m_page(page)
 {
     Separator4 = separator(page, QRect(33, 95, 831, 4), kTopLeftRight);
@@ -134,6 +133,7 @@ VirizuTab::VirizuTab(QWidget *page, IniFileQueue *queue, QObject *parent)
 
     virizuApplyButton = pushButton(group, QStringLiteral("Apply"), QRect(532, 515, 80, 20));
     virizuCancelButton = pushButton(group, QStringLiteral("Cancel"), QRect(442, 515, 80, 20));
+    setButtons(virizuApplyButton, virizuCancelButton);
     virizuCancelButton->setEnabled(false);
     txtSyncDatalogPortNo = numberField(group, QStringLiteral("1818"), QRect(465, 481, 147, 22));
     StaticText18 = label(group, QStringLiteral("12. VIRIZU Datalog Port No:"), QRect(288, 482, 169, 20));
@@ -300,11 +300,6 @@ void VirizuTab::setSettings(const SyncSettings &s)
     }
 }
 
-bool VirizuTab::applied() const
-{
-    return !virizuApplyButton->isEnabled();
-}
-
 void VirizuTab::showPaths(const SyncSettings &s)
 {
     for (QLineEdit *field : {txtSyncContentPath, txtSyncDatalogPath}) {
@@ -320,29 +315,20 @@ void VirizuTab::virizuApplyButton_Action()
     SyncSettings s = settings();
     applyVIrizuSettings(*m_queue, s);
     showPaths(s);
-    virizuApplyButton->setEnabled(false);
-    virizuCancelButton->setEnabled(true);
-    if (!m_projectSettings)
-        return;
-    if (settings() != *m_projectSettings)
-        Q_EMIT appliedApartFromProject();
-    else
-        Q_EMIT appliedAsProject();
+    showApplied(m_projectSettings ? std::optional(settings() == *m_projectSettings) : std::nullopt);
 }
 
 void VirizuTab::virizuCancelButton_Action()
 {
     cancelVIrizuSettings(*m_queue);
-    virizuCancelButton->setEnabled(false);
-    virizuApplyButton->setEnabled(true);
+    showWithdrawn();
 }
 
 void VirizuTab::reEditVIrizuFile()
 {
     if (!marlow2::reEditVIrizuFile(applied(), *m_queue))
         return;
-    virizuCancelButton->setEnabled(false);
-    virizuApplyButton->setEnabled(true);
+    showWithdrawn();
 }
 
 void VirizuTab::intervalEdited(QLineEdit *field)

@@ -18,7 +18,7 @@
 #include "playerconfig/virizufile.h"
 #include "ui/mediumwait.h"
 
-#include <QObject>
+#include "playerconfig/applycanceltab.h"
 
 #include <optional>
 
@@ -35,7 +35,7 @@ class IniFileQueue;
 class OctetField;
 struct Options;
 
-class VirizuTab : public QObject
+class VirizuTab : public ApplyCancelTab
 {
     Q_OBJECT
 public:
@@ -43,9 +43,6 @@ public:
     // controls in window coordinates). queue: the deploy and upload lists, not owned; it
     // must be set (here or by setIniFileQueue) before the operator can press a button.
     VirizuTab(QWidget *page, IniFileQueue *queue, QObject *parent = nullptr);
-
-    void setIniFileQueue(IniFileQueue *queue) { m_queue = queue; }
-    IniFileQueue *iniFileQueue() const { return m_queue; }
 
     // The controls, by their names, in the order of creation.
     QFrame *Separator4;
@@ -103,8 +100,6 @@ public:
     SyncSettings settings() const;
     void setSettings(const SyncSettings &settings);
 
-    // True while the sync settings are applied (virizuApplyButton disabled).
-    bool applied() const;
 
     // The settings that the project's VIRIZU.INI holds, as the project was last opened or
     // saved; none for an untitled project.
@@ -132,18 +127,11 @@ public:
     // while it still shows startText (the operator's and a project's texts stay).
     void takeLateOption(QString Options::*option, const QString &startText, const QString &value);
 
-Q_SIGNALS:
-    // Apply queued settings other than those the project's VIRIZU.INI holds.
-    void appliedApartFromProject();
-    // Apply queued the settings that the project's VIRIZU.INI holds.
-    void appliedAsProject();
-
 private:
     void intervalEdited(QLineEdit *field);
     QString fieldValue(const QLineEdit *field) const;
     void showPaths(const SyncSettings &settings);
 
-    IniFileQueue *m_queue;
     QWidget *m_page;
     std::optional<SyncSettings> m_projectSettings;
 };

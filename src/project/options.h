@@ -15,6 +15,7 @@
 // With the eight initial command keys the file has 31 records.
 
 #include "core/folders.h"
+#include "core/syncfields.h"
 
 #include <QList>
 #include <QString>
@@ -37,7 +38,8 @@ enum : int {
 };
 }
 
-struct Options
+// The twelve sync fields (records 10 to 21) are the sync settings tab's visible fields.
+struct Options : SyncServerFields
 {
     // One row of the command-key list (bcCodeStoreListbox): column 0 and column 1.
     struct CommandKey
@@ -60,18 +62,6 @@ struct Options
     bool RadioButton4 = true;
     bool RadioButton5 = true;
     bool RadioButton6 = false;
-    QString txtSyncIntTime = QStringLiteral("60");
-    QString txtSyncContentIPName;
-    QString txtSyncContentPath = QStringLiteral("/media/");
-    QString txtSyncContentUserName;
-    QString txtSyncContentPassword;
-    QString txtSyncContentPortNo = QStringLiteral("1818");
-    QString txtSyncDatalogTime = QStringLiteral("60");
-    QString txtSyncDatalogIPName;
-    QString txtSyncDatalogPath = QStringLiteral("/datalog/");
-    QString txtSyncDatalogUserName;
-    QString txtSyncDatalogUserPassword;
-    QString txtSyncDatalogPortNo = QStringLiteral("1818");
     QList<CommandKey> commandKeys = defaultCommandKeys();
     // Read into ChooseBox.showAbortBool; written from the About box's "Show at startup".
     bool showAbortBool = true;

@@ -31,16 +31,16 @@ private Q_SLOTS:
         QTest::newRow("01") << QStringLiteral("01") << true << 8 << QString() << true << QStringLiteral("00001");
         QTest::newRow("ten nines") << QStringLiteral("9999999999") << true << 8 << QString() << true
                                    << QStringLiteral("0009999999999");
-        QTest::newRow("empty") << QString() << true << 8 << QString(kMsgEnterCommand) << false << QString();
-        QTest::newRow("comma") << QStringLiteral("1,2") << true << 8 << QString(kMsgEnterCommand) << false << QString();
-        QTest::newRow("101") << QStringLiteral("101") << true << 8 << QString(kMsgCommandRange) << true << QString();
-        QTest::newRow("999") << QStringLiteral("999") << false << 8 << QString(kMsgCommandRange) << true << QString();
-        QTest::newRow("0101") << QStringLiteral("0101") << true << 8 << QString(kMsgCommandRange) << true << QString();
-        QTest::newRow("no action") << QStringLiteral("12") << false << 8 << QString(kMsgSelectCommandKey) << false
+        QTest::newRow("empty") << QString() << true << 8 << QStringLiteral("Please enter the RS-232 command.") << false << QString();
+        QTest::newRow("comma") << QStringLiteral("1,2") << true << 8 << QStringLiteral("Please enter the RS-232 command.") << false << QString();
+        QTest::newRow("101") << QStringLiteral("101") << true << 8 << QStringLiteral("Cannot use the range from 000101 to 000999.") << true << QString();
+        QTest::newRow("999") << QStringLiteral("999") << false << 8 << QStringLiteral("Cannot use the range from 000101 to 000999.") << true << QString();
+        QTest::newRow("0101") << QStringLiteral("0101") << true << 8 << QStringLiteral("Cannot use the range from 000101 to 000999.") << true << QString();
+        QTest::newRow("no action") << QStringLiteral("12") << false << 8 << QStringLiteral("Please select the command Key.") << false
                                    << QString();
-        QTest::newRow("duplicate") << QStringLiteral("1") << true << 8 << QString(kMsgDuplicateCommandKey) << true
+        QTest::newRow("duplicate") << QStringLiteral("1") << true << 8 << QStringLiteral("Cannot use duplicate code.") << true
                                    << QString();
-        QTest::newRow("full before duplicate") << QStringLiteral("1") << true << 100 << QString(kMsgMaxCommandKeys)
+        QTest::newRow("full before duplicate") << QStringLiteral("1") << true << 100 << QStringLiteral("Command Key can support a maximum of 100 codes.")
                                                << false << QString();
     }
     void adding()
@@ -59,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(out.message, message);
         QCOMPARE(out.clearCodeField, clear);
         QCOMPARE(out.added, !code.isEmpty());
-        QCOMPARE(out.enableRadios, message == QString(kMsgSelectCommandKey));
+        QCOMPARE(out.enableRadios, message == QStringLiteral("Please select the command Key."));
         if (code.isEmpty()) {
             QCOMPARE(keys.size(), before);
         } else {

@@ -795,7 +795,7 @@ private Q_SLOTS:
     // of every worker, so a run of many small files flushes about as often as one worker
     // alone would, not once for every worker's own group; what is left when the workers end
     // is flushed once, with no file synced alone. Where the process may hold the files of a
-    // large group open, a group holds up to kGroupFilesMost files: 1,283 files are flushed
+    // large group open, a group holds up to 8,192 files: 1,283 files are flushed
     // once, not once for each 512 of them.
     void groupFlushServesEveryWorker()
     {
@@ -836,8 +836,9 @@ private Q_SLOTS:
         {
         };
         QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
-        if (limit.rlim_max >= 2 * CopyEngine::kGroupFilesMost) {
-            QCOMPARE(group, CopyEngine::kGroupFilesMost);
+        // A group holds up to 8,192 files where the process may hold twice that open.
+        if (limit.rlim_max >= 2 * 8192) {
+            QCOMPARE(group, size_t(8192));
             QCOMPARE(flushes->load(), 1);
         } else {
             qInfo("the hard limit of open files is %llu: groups of %zu files", quint64(limit.rlim_max), group);

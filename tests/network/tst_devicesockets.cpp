@@ -72,7 +72,7 @@ void TestDeviceSockets::discoveryPortInUse()
     DiscoveryTarget target = discoveryTarget(QStringLiteral("127.0.0.1:9"));
     target.localPort = other.localPort();
     socket.setTarget(target);
-    QCOMPARE(socket.discover(), kPortInUseError);
+    QCOMPARE(socket.discover(), 105); // the local port is in use
     QVERIFY(!socket.isActive());
 }
 

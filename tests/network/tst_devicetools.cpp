@@ -424,7 +424,7 @@ void TestDeviceTools::hostChangeRefusals()
     t->hostNewName->setText(QStringLiteral("ab"));
     t->hostPort->setText(QStringLiteral("70000"));
     t->changeHostNameButton->click();
-    QCOMPARE(f.dialogs.lastText(), network::kPortRangeMessage);
+    QCOMPARE(f.dialogs.lastText(), QStringLiteral("The remote port must be a number from 1 to 65535."));
     QVERIFY(!t->hostChangePending());
 
     // No answer from the player: a second press while the first waits is refused, and the
@@ -885,7 +885,8 @@ void TestDeviceTools::commandLine()
     const QByteArray before = f.player.received;
     t->commTextField->setText(QStringLiteral("12345"));
     t->sendCommButton->click();
-    QCOMPARE(f.dialogs.lastText(), network::kHexFormMessage);
+    QCOMPARE(f.dialogs.lastText(),
+             QStringLiteral("The command must be pairs of hexadecimal digits separated by single blanks."));
     QTest::mouseClick(t->chrRadioButton, Qt::LeftButton);
     QCOMPARE(t->charHexLabel->text(), QStringLiteral("Send: Char"));
     QVERIFY(t->chrReturnCheckBox->isEnabled() && !t->chrReturnCheckBox->isChecked());
@@ -909,7 +910,8 @@ void TestDeviceTools::countdown()
     t->remotePortTextField->setText(QStringLiteral("70000"));
     t->connectButton->click();
     QCOMPARE(f.dialogs.texts(),
-        (QStringList { "IP Address or Remote Port cannot be blank!", network::kPortRangeMessage }));
+        (QStringList { "IP Address or Remote Port cannot be blank!",
+            "The remote port must be a number from 1 to 65535." }));
     QVERIFY(!f.w->deviceTools()->remoteCountdown().isActive());
     f.dialogs.clear();
 

@@ -84,7 +84,7 @@ void TestSocketErrors::ftpConnectionLost()
     QSignalSpy errors(&ftp, &FTPSocket::TCPError);
     ftp.Login(QStringLiteral("127.0.0.1"), port, QStringLiteral("user"), QStringLiteral("pw"));
     QVERIFY(errors.wait(10000));
-    QCOMPARE(errors.at(0).at(0).toInt(), network::kLostConnectionError);
+    QCOMPARE(errors.at(0).at(0).toInt(), 102); // a lost connection
 }
 
 MARLOW2_TEST_MAIN(TestSocketErrors)
