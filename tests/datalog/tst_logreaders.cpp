@@ -1,4 +1,5 @@
 #include "core/bytes.h"
+#include "core/threadstart.h"
 #include "datalog/logreaders.h"
 #include "hangwatchdog.h"
 #include "testmain.h"
@@ -7,7 +8,6 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 
 using namespace marlow2::datalog;
 
@@ -383,7 +383,7 @@ private Q_SLOTS:
         aside.release(100);
         reader->wait();
         delete reader;
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(120000));
+        marlow2::waitForWorkAside();
         setHelperHook({});
         QVERIFY2(ended, qPrintable(QStringLiteral("%1 helpers held").arg(held.load())));
         compareLogs(log, whole);
