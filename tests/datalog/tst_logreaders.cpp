@@ -364,6 +364,36 @@ private Q_SLOTS:
         }
     }
 
+    // The helpers are started through the thread door: where the system gives no thread for
+    // one (from the first, or from the second on), the log is read without it, as one pass
+    // reads it.
+    void helpersRefused_data()
+    {
+        QTest::addColumn<int>("refusedFrom");
+        QTest::addColumn<bool>("helped");
+        QTest::newRow("no helper") << 1 << false;
+        QTest::newRow("one helper") << 2 << true;
+    }
+    void helpersRefused()
+    {
+        QFETCH(int, refusedFrom);
+        QFETCH(bool, helped);
+        if (QThread::idealThreadCount() < 3)
+            QSKIP("a machine of fewer cores reads with fewer helpers");
+        const QString &large = largeLog();
+        const LogContents whole = readPlayDatalogInParts(large, 1, 1);
+        std::atomic<int> parts { 0 };
+        setHelperHook([&] { ++parts; });
+        marlow2::refuseThreadsForTest("datalog part", refusedFrom);
+        const LogContents log = readPlayDatalog(large);
+        marlow2::refuseThreadsForTest("datalog part", 0);
+        marlow2::waitForWorkAside();
+        setHelperHook({});
+        compareLogs(log, whole);
+        if (!helped)
+            QCOMPARE(parts.load(), 0);
+    }
+
     // A helper that has taken a part and then stands still (a busy machine put it aside)
     // holds nothing up: the reading ends without it, as one pass reads the log.
     void helperPutAside()
