@@ -8,6 +8,7 @@
 #include "app/toolbar1.h"
 #include "app/window1.h"
 #include "core/folders.h"
+#include "core/threadstart.h"
 #include "playlist/playlistcolumns.h"
 #include "project/options.h"
 #include "ui/dialogs.h"
@@ -21,11 +22,9 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QSessionManager>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
-#include <future>
 #include <memory>
 
 namespace marlow2 {
@@ -57,23 +56,18 @@ const QStringList &startupPictures()
 // The system's font list is read at the first use of a font, the chooser's first caption,
 // and takes some milliseconds. A worker reads it while the chooser is built; the database
 // guards its own filling, so the first caption either finds it read or waits for the rest
-// of it. Once per run. The font database lives only as long as the application object of
-// the toolkit, so the read ends before the App that started it goes (waitForFonts).
-std::future<void> g_fontsRead;
+// of it. Once per run; when no thread can be had, the first caption reads it. The font
+// database lives only as long as the application object of the toolkit, so the read (with
+// the rest of the work aside) ends before the App that started it goes.
+bool g_fontsAsked = false;
 
 void readFontsMeanwhile()
 {
-    if (g_fontsRead.valid())
+    if (g_fontsAsked)
         return;
-    auto read = std::make_shared<std::packaged_task<void()>>([] { QFontDatabase::families(); });
-    g_fontsRead = read->get_future();
-    QThreadPool::globalInstance()->start([read] { (*read)(); });
-}
-
-void waitForFonts()
-{
-    if (g_fontsRead.valid())
-        g_fontsRead.wait();
+    g_fontsAsked = true;
+    if (!startWorkAside("fonts", [] { QFontDatabase::families(); }))
+        g_fontsAsked = false;
 }
 } // namespace
 
@@ -81,6 +75,8 @@ App::App(QObject *parent)
     : QObject(parent)
 {
     Q_ASSERT(!g_app);
+    // The toolkit's pool has its threads before anything draws.
+    keepToolkitPoolThreads();
     readFontsMeanwhile();
     Pictures::readMeanwhile(startupPictures());
     // The file types every dialog filters by exist before anything else.
@@ -130,9 +126,10 @@ App::App(QObject *parent)
 App::~App()
 {
     setQuitAfterMediumWait({});
-    waitForFonts();
     closeWindows();
     delete m_menuBar.data();
+    // The fonts and pictures read meanwhile, and what the windows let go of aside.
+    waitForWorkAside();
     if (g_app == this)
         g_app = nullptr;
 }

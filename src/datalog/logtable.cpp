@@ -1,5 +1,6 @@
 #include "datalog/logtable.h"
 
+#include "core/threadstart.h"
 #include "core/visiblename.h"
 #include "ui/listbox.h"
 
@@ -12,7 +13,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -91,11 +91,10 @@ void LogTableModel::setLog(datalog::LogContents log)
 {
     m_slices.stop();
     beginResetModel();
-    // The log on show is let go on a thread of the pool: the memory of a large one takes
-    // a while to give back.
+    // The log on show is let go on a thread of its own: the memory of a large one takes a
+    // while to give back. Without a thread, it goes here.
     if (m_log.source.size() > kReleaseAsideFrom)
-        QThreadPool::globalInstance()->start(
-            [old = std::make_shared<datalog::LogContents>(std::move(m_log))] {});
+        (void)startWorkAside("log let go", [old = std::make_shared<datalog::LogContents>(std::move(m_log))] {});
     // A view that had many rows lets go of its record of them at once when it is left
     // with none, where keeping some it lets go of the others one by one.
     if (m_shown > kFirstRows) {

@@ -7,7 +7,9 @@
 #include "datalog/linescan.h"
 #include "datalog/logrows.h"
 
-#include <QThreadPool>
+#include "core/threadstart.h"
+
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -583,7 +585,7 @@ template<typename Char> LogRow recordRow(const LogText &source, qsizetype start,
     return { cells.time, cells.body, number, true };
 }
 
-// How a text of `size` is shared out in parts: the parts, and how many threads of the pool
+// How a text of `size` is shared out in parts: the parts, and how many threads of their own
 // help this one. A text shorter than kHelpedFrom is read in one pass: it is read in a few
 // milliseconds, about what a helper takes to be woken and run on a busy machine, and a
 // part that a helper has not finished when this thread reaches it is read here again.
@@ -599,15 +601,18 @@ PartPlan planParts(qsizetype size)
 {
     if (size < kHelpedFrom)
         return {};
-    const int threads = qBound(1, QThreadPool::globalInstance()->maxThreadCount(), 4);
+    const int threads = qBound(1, QThread::idealThreadCount(), 4);
     return { 2 * threads, threads - 1 };
 }
 
-// Starts `helpers` threads of the pool on job->help(); the job lives until the last is done.
+// Starts up to `helpers` threads on job->help(); the job lives until the last is done. The
+// read does without those the system cannot make.
 template<typename Job> void startHelpers(const std::shared_ptr<Job> &job, int helpers)
 {
-    for (int h = 0; h < helpers; ++h)
-        QThreadPool::globalInstance()->start([job] { job->help(); });
+    for (int h = 0; h < helpers; ++h) {
+        if (!startWorkAside("datalog part", [job] { job->help(); }))
+            return;
+    }
 }
 
 std::function<void()> &helperHook()
@@ -805,8 +810,8 @@ PlayLineKind playLineKind(QStringView line)
 
 LogContents readPlayDatalog(const LogText &text, const std::atomic<bool> *stop)
 {
-    // A large log is read in parts, some by threads of the pool: when no thread is free,
-    // this one reads them all.
+    // A large log is read in parts, some by helper threads: when none can be had, or none
+    // comes in time, this one reads them all.
     const PartPlan plan = planParts(text.size());
     if (plan.helpers == 0)
         return readStretch(text, 0, text.size(), expectedRecords(text));

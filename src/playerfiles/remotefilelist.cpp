@@ -1,6 +1,7 @@
 #include "playerfiles/remotefilelist.h"
 
 #include "core/filetexts.h"
+#include "core/threadstart.h"
 #include "playerfiles/filecontrolrules.h"
 #include "playerfiles/playerfilescolumns.h"
 #include "ui/fonts.h"
@@ -10,7 +11,6 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QThreadPool>
 
 namespace marlow2 {
 
@@ -94,7 +94,8 @@ void RemoteFileModel::setListing(const FTPListing &listing)
 {
     // The rows go while the entries they show are still there.
     clear();
-    QThreadPool::globalInstance()->start([before = std::exchange(m_listing, listing)] {});
+    // The listing shown before is let go on a thread of its own, or here without one.
+    (void)startWorkAside("listing let go", [before = std::exchange(m_listing, listing)] {});
     m_next = 0;
 }
 

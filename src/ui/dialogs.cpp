@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include "core/threadstart.h"
 #include "core/visiblename.h"
 #include "ui/filechooser.h"
 #include "ui/wordbreaklayout.h"
@@ -18,7 +19,6 @@
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -600,8 +600,8 @@ private:
 };
 
 // The details area. Its document, of every name, takes a while to let go (hundreds of
-// megabytes given back to the system): it goes on a thread of the pool, where nothing but
-// this area ever used it.
+// megabytes given back to the system): it goes on a thread of its own, where nothing but
+// this area ever used it; without a thread, here.
 class DetailsArea : public QPlainTextEdit
 {
 public:
@@ -613,7 +613,8 @@ public:
         text->setParent(nullptr); // not deleted by the area
         setDocument(nullptr); // an empty one of the area's own
         text->moveToThread(nullptr);
-        QThreadPool::globalInstance()->start([text] { delete text; });
+        if (!startWorkAside("details let go", [text] { delete text; }))
+            delete text;
     }
 };
 

@@ -1,10 +1,11 @@
 #include "ui/pictures.h"
 
+#include "core/threadstart.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QMutex>
-#include <QThreadPool>
 #include <QWaitCondition>
 
 // The pictures are compiled into the GUI library; a static library's resources must be
@@ -112,8 +113,12 @@ void Pictures::readMeanwhile(const QStringList &names)
         m.states.insert(name, Meanwhile::State::Waiting);
         m.order.append(name);
     }
-    if (idle && !m.order.isEmpty())
-        QThreadPool::globalInstance()->start(&readMeanwhileWork);
+    // When no thread can be had, get() reads each itself.
+    if (idle && !m.order.isEmpty() && !startWorkAside("pictures", &readMeanwhileWork)) {
+        for (const QString &name : std::as_const(m.order))
+            m.states.remove(name);
+        m.order.clear();
+    }
 }
 
 QPixmap Pictures::get(const QString &name)

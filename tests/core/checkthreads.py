@@ -4,13 +4,15 @@
 Usage: checkthreads.py <src folder>
        checkthreads.py --self-test
 
-Only core/threadstart.h and core/threadstart.cpp start threads (startThread): there a start
-the system cannot make is turned into a refusal the asker reports, where a thread made
-anywhere else ends the program (std::thread throws) or loses its work unsaid. Outside them,
-no code names std::thread or std::jthread, calls pthread_create, std::async or QtConcurrent,
-or makes a QThread or a thread pool of its own. The global pool runs only the work that
-docs/architecture.md names for it ("Waiting on a medium"), in the files of POOL_FILES. Every
-start found outside the door is printed with its file and line; the exit status is then 1.
+Only core/threadstart.h and core/threadstart.cpp start threads (startThread, and the
+program's own work aside from the GUI with startWorkAside): there a start the system cannot
+make is turned into a refusal the asker reports, where a thread made anywhere else ends the
+program (std::thread throws) or loses its work unsaid (a thread pool whose thread cannot be
+made keeps the work for ever, and whoever waits for it). Outside them, no code names
+std::thread or std::jthread, calls pthread_create, std::async or QtConcurrent, or makes a
+QThread or uses a thread pool, the toolkit's global one included, which is the toolkit's
+alone. Every start found outside the door is printed with its file and line; the exit
+status is then 1.
 """
 
 import re
@@ -19,10 +21,6 @@ import tempfile
 from pathlib import Path
 
 DOOR = {"core/threadstart.h", "core/threadstart.cpp"}
-# The global pool's work: the font list and the pictures read meanwhile, a datalog read in
-# parts, and a large log, listing or box's details let go.
-POOL_FILES = {"app/app.cpp", "ui/pictures.cpp", "datalog/playdatalog.cpp", "datalog/logtable.cpp",
-              "playerfiles/remotefilelist.cpp", "ui/dialogs.cpp"}
 
 STARTS = [
     (re.compile(r"\bstd\s*::\s*(thread|jthread)\b"), "a std::thread of its own"),
@@ -31,7 +29,7 @@ STARTS = [
     (re.compile(r"\bQtConcurrent\b"), "QtConcurrent"),
     (re.compile(r"\bQThread\s*::\s*create\b|\bnew\s+QThread\b(?!Pool)|\bpublic\s+QThread\b(?!Pool)"
                 r"|\bQThread\s+\w+\s*[;({]"), "a QThread of its own"),
-    (re.compile(r"\bQThreadPool\b"), "the thread pool"),
+    (re.compile(r"\bQThreadPool\b|\bQRunnable\b"), "the thread pool"),
 ]
 
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
@@ -54,8 +52,6 @@ def faults_in(src):
         code = CODE_NOISE.sub(blank, path.read_text(encoding="utf-8", errors="replace"))
         code = INCLUDE.sub(blank, code)
         for pattern, what in STARTS:
-            if what == "the thread pool" and relative in POOL_FILES:
-                continue
             for match in pattern.finditer(code):
                 line = code.count("\n", 0, match.start()) + 1
                 faults.append(f"src/{relative}:{line}: {what}: start it through startThread "
@@ -78,6 +74,13 @@ def self_test():
         "QThread worker;": True,
         "QThreadPool pool;": True,
         "QThreadPool::globalInstance()->start(work);": True,
+        "QThreadPool::globalInstance()->start([job] { job->help(); });": True,
+        "auto *pool = QThreadPool::globalInstance();": True,
+        "QThreadPool::globalInstance()->start(&readMeanwhileWork);": True,
+        "QtConcurrent::run([] { delete text; });": True,
+        "auto future = QtConcurrent::run(pool, work);": True,
+        "QRunnable *task = QRunnable::create(work);": True,
+        "(void)startWorkAside(\"let go\", [old] {});": False,
         "StartedThread t = startThread(\"x\", work);": False,
         "// std::thread is not used here": False,
         "const char *text = \"std::thread\";": False,
@@ -94,14 +97,23 @@ def self_test():
         for number, (line, starts) in enumerate(found.items()):
             if (f"case{number}.cpp" in faulty) != starts:
                 wrong.append(f"{'missed' if starts else 'taken for a start'}: {line}")
-        # The door itself, and the pool in its own files, are not faults.
+        # The door itself is no fault; the pool in any file of the program is, the files that
+        # once ran the program's own work on it among them.
         (src / "core").mkdir()
-        (src / "app").mkdir()
-        (src / "core" / "threadstart.cpp").write_text("std::thread t(work);\n")
-        (src / "app" / "app.cpp").write_text("QThreadPool::globalInstance()->start(work);\n")
+        (src / "core" / "threadstart.cpp").write_text("std::thread t(work);\nQThreadPool::globalInstance();\n")
         for fault in faults_in(src):
-            if "/core/" in fault or "/app/" in fault:
+            if "/core/" in fault:
                 wrong.append(f"taken for a start outside the door: {fault}")
+        for name in ("app/app.cpp", "ui/pictures.cpp", "datalog/playdatalog.cpp", "datalog/logtable.cpp",
+                     "playerfiles/remotefilelist.cpp", "ui/dialogs.cpp"):
+            (src / name).parent.mkdir(exist_ok=True)
+            (src / name).write_text("QThreadPool::globalInstance()->start(work);\nQtConcurrent::run(work);\n")
+        found = {fault.split(":")[0] + ":" + fault.split(":")[1] for fault in faults_in(src)}
+        for name in ("app/app.cpp", "ui/pictures.cpp", "datalog/playdatalog.cpp", "datalog/logtable.cpp",
+                     "playerfiles/remotefilelist.cpp", "ui/dialogs.cpp"):
+            for line in (1, 2):
+                if f"{src}/{name}:{line}".replace(str(src), "src") not in found:
+                    wrong.append(f"missed: a pool start in {name}, line {line}")
     for line in wrong:
         print(line)
     return 1 if wrong else 0

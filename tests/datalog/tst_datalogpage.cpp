@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "core/threadstart.h"
 #include "app/choosebox.h"
 #include "app/menubar1.h"
 #include "app/window1.h"
@@ -43,7 +44,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -108,7 +108,7 @@ struct DatalogTab
 // Lets the log being read end and hands it to the page, without turning the event loop
 // further (a log's later slices stay queued).
 // Waits, without turning the event loop, for the reading threads to end: a log's own thread
-// (until it has handed its result over) and the pool's.
+// (until it has handed its result over) and its helpers.
 bool readThreadsEnded()
 {
     QDeadlineTimer watchdog(120000);
@@ -117,7 +117,8 @@ bool readThreadsEnded()
             return false;
         QThread::msleep(1);
     }
-    return QThreadPool::globalInstance()->waitForDone(120000);
+    marlow2::waitForWorkAside();
+    return true;
 }
 
 void readDone()
@@ -619,10 +620,10 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(p->isReading() && mount.heldCount() > 0);
-        // The reading waits on a thread of its own, not on the pool, whose threads the
+        // The reading waits on a thread of its own, not on the work aside, which the
         // program's end waits for.
         QVERIFY(mediumThreadsRunning() > 0);
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        marlow2::waitForWorkAside();
 
         mount.release();
         QTRY_VERIFY_WITH_TIMEOUT(!p->isReading(), 60000);

@@ -1,4 +1,5 @@
 #include "core/bytes.h"
+#include "core/threadstart.h"
 #include "datalog/logreaders.h"
 #include "hangwatchdog.h"
 #include "testmain.h"
@@ -7,7 +8,6 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 
 using namespace marlow2::datalog;
 
@@ -364,6 +364,36 @@ private Q_SLOTS:
         }
     }
 
+    // The helpers are started through the thread door: where the system gives no thread for
+    // one (from the first, or from the second on), the log is read without it, as one pass
+    // reads it.
+    void helpersRefused_data()
+    {
+        QTest::addColumn<int>("refusedFrom");
+        QTest::addColumn<bool>("helped");
+        QTest::newRow("no helper") << 1 << false;
+        QTest::newRow("one helper") << 2 << true;
+    }
+    void helpersRefused()
+    {
+        QFETCH(int, refusedFrom);
+        QFETCH(bool, helped);
+        if (QThread::idealThreadCount() < 3)
+            QSKIP("a machine of fewer cores reads with fewer helpers");
+        const QString &large = largeLog();
+        const LogContents whole = readPlayDatalogInParts(large, 1, 1);
+        std::atomic<int> parts { 0 };
+        setHelperHook([&] { ++parts; });
+        marlow2::refuseThreadsForTest("datalog part", refusedFrom);
+        const LogContents log = readPlayDatalog(large);
+        marlow2::refuseThreadsForTest("datalog part", 0);
+        marlow2::waitForWorkAside();
+        setHelperHook({});
+        compareLogs(log, whole);
+        if (!helped)
+            QCOMPARE(parts.load(), 0);
+    }
+
     // A helper that has taken a part and then stands still (a busy machine put it aside)
     // holds nothing up: the reading ends without it, as one pass reads the log.
     void helperPutAside()
@@ -383,7 +413,7 @@ private Q_SLOTS:
         aside.release(100);
         reader->wait();
         delete reader;
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(120000));
+        marlow2::waitForWorkAside();
         setHelperHook({});
         QVERIFY2(ended, qPrintable(QStringLiteral("%1 helpers held").arg(held.load())));
         compareLogs(log, whole);

@@ -2,6 +2,7 @@
 // and its scripted fake, pictures.
 
 #include "core/visiblename.h"
+#include "core/threadstart.h"
 #include "guitestmain.h"
 #include "listtexts.h"
 #include "ui/anchors.h"
@@ -24,7 +25,6 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTimer>
 
 using namespace marlow2;
@@ -421,12 +421,12 @@ private Q_SLOTS:
                     direct.value(*name).convertToFormat(QImage::Format_ARGB32));
             }
             QVERIFY(Pictures::get(QStringLiteral("noSuchPicture.png")).isNull());
-            QThreadPool::globalInstance()->waitForDone();
+            marlow2::waitForWorkAside();
         }
         // Read by the worker to the end before they are asked for.
         Pictures::clear();
         Pictures::readMeanwhile(names);
-        QThreadPool::globalInstance()->waitForDone();
+        marlow2::waitForWorkAside();
         for (const QString &name : names)
             QCOMPARE(Pictures::get(name).toImage().convertToFormat(QImage::Format_ARGB32),
                 direct.value(name).convertToFormat(QImage::Format_ARGB32));
