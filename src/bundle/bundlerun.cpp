@@ -181,7 +181,7 @@ void BundleRun::start(
         // its task; the GUI thread asks neither.
         m_jobRows << i;
         // A track's media file is never copied empty; a playlist's companion or an INI file is.
-        jobs.append({ row.source, row.destination, false,
+        jobs.append({ row.source, row.destination,
             row.kind == bundle::RowKind::Media ? EmptyFiles::Refused : EmptyFiles::Sent, within });
     }
     holdMainWindow(m_side.shell, true);

@@ -1,5 +1,6 @@
 #include "core/safefile.h"
 
+#include "core/passwordfiles.h"
 #include "core/sourcefile.h"
 
 #include <QDir>
@@ -48,7 +49,9 @@ bool stageAtomicWrite(QSaveFile &file, const QByteArray &data, bool ownerOnly, Q
         why = file.errorString();
         return false;
     }
-    if (ownerOnly)
+    // A file of a name that holds passwords is its owner's only, whoever writes it; so is the
+    // one that replaces it, whatever mode the old file had.
+    if (ownerOnly || holdsPasswordsInClear(file.fileName()))
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The bytes go to the temporary file's descriptor, each write checked: QSaveFile keeps
     // a small write in its buffer, and in Qt 6.4 commit() renames the file over the old one

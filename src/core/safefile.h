@@ -17,7 +17,8 @@ namespace marlow2 {
 // only when every byte was written and synced to the medium (a full disk fails the save, it
 // never leaves a short file). On failure the old file stays as it was, nothing of the failed
 // save is left behind, and error (if given) holds the system's reason ("No space left on
-// device").
+// device"). The file is its owner's only with ownerOnly, and always where its name is that of
+// a file that holds passwords (passwordfiles.h).
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
                          bool ownerOnly = false);
 

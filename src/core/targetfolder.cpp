@@ -1,5 +1,6 @@
 #include "core/targetfolder.h"
 
+#include "core/passwordfiles.h"
 #include "core/safefile.h"
 #include "core/visiblename.h"
 
@@ -318,7 +319,8 @@ int TargetFolder::createTemporary(
     int error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = QFileInfo(temporaryNameFor(finalName, random())).fileName();
-        const int fd = createFileAt(m_opened.fd, name, ownerOnly ? 0600 : 0666);
+        const int fd = createFileAt(
+            m_opened.fd, name, ownerOnly || holdsPasswordsInClear(finalName) ? 0600 : 0666);
         if (fd < 0) {
             error = errno;
             if (error == EEXIST)

@@ -126,7 +126,7 @@ public:
     const std::shared_ptr<WrittenThisRun> &written() const { return m_written; }
 
     // A new temporary file for finalName, locked and exclusively created (the owner's only
-    // with ownerOnly): its descriptor, or -1 with errno set; its name in *temporaryName. A
+    // with ownerOnly, and for a finalName that holds passwords, passwordfiles.h): its descriptor, or -1 with errno set; its name in *temporaryName. A
     // file it made and could not take (the medium's error at the check after creating it) is
     // removed; when even that fails, its path is given in *leftBehind as well.
     int createTemporary(const QString &finalName, bool ownerOnly, QString *temporaryName,

@@ -69,7 +69,6 @@ struct CopyJob
 {
     QString source; // the file to copy
     QString destination; // the full path the copy is to have
-    bool ownerOnly = false; // the copy is made readable and writable by its owner only
     EmptyFiles empty = EmptyFiles::Sent; // whether an empty source is copied
     // The folder chosen, when destination lies below it: no link inside it is written
     // through (a link in place of a folder on the way fails the file, naming the link).

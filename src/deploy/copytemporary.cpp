@@ -143,7 +143,7 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::shared_ptr<const 
         errno = ELOOP;
     } else {
         QString kept;
-        out = folder->createTemporary(finalName, job.ownerOnly, &temporary, &kept);
+        out = folder->createTemporary(finalName, false, &temporary, &kept);
         const int error = errno;
         keepNamed(result, kept);
         errno = error;

@@ -399,10 +399,9 @@ void DeployRun::runNext()
                     : next.kind == DeployStep::Copy;
                 if (!same)
                     break;
-                // VIRIZU.INI holds the passwords of the sync: its owner's only, as saved. No
-                // file of the list was empty when it was listed, nor is one copied empty.
+                // No file of the list was empty when it was listed, nor is one copied empty.
                 jobs.append({ generated ? m_staged.at(m_next) : next.source, next.target,
-                    generated && next.generated == GeneratedKind::Virizu, EmptyFiles::Refused, m_root });
+                    EmptyFiles::Refused, m_root });
                 m_batch.append(m_next);
                 ++m_next;
             }

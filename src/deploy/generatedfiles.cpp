@@ -68,15 +68,15 @@ bool fail(QString *error, const QString &why)
 // An INI file or the project file: its bytes, written whole or not at all, through folder
 // when given.
 bool writeBytes(const QString &path, const QByteArray &bytes, QString *error, const TargetFolder *folder,
-    int *code, bool ownerOnly = false)
+    int *code)
 {
     const QString name = QFileInfo(path).fileName();
     if (name.isEmpty())
         return fail(error, QStringLiteral("no file name"));
     QString why;
     if (!folder)
-        return writeFileAtomically(path, bytes, &why, ownerOnly) || fail(error, why);
-    if (!folder->writeFile(name, bytes, ownerOnly, &why)) {
+        return writeFileAtomically(path, bytes, &why) || fail(error, why);
+    if (!folder->writeFile(name, bytes, false, &why)) {
         if (code)
             *code = errno;
         return fail(error, why);
@@ -143,8 +143,7 @@ bool writeGeneratedFile(GeneratedKind kind, const QString &path, const Generated
             saveGetlogFile(path, false); // the request is taken back: deleted in any letter case
         return true;
     case GeneratedKind::Virizu:
-        return writeBytes(path, virizuIniBytes(withNormalizedSyncPaths(sources.sync)), error, folder, code,
-            /*ownerOnly=*/true);
+        return writeBytes(path, virizuIniBytes(withNormalizedSyncPaths(sources.sync)), error, folder, code);
     }
     return false;
 }

@@ -109,7 +109,7 @@ ConfigWriteResult saveVIrizuFile(const QString &path, SyncSettings &settings)
         return ConfigWriteResult::failure({});
     const SyncSettings normalized = withNormalizedSyncPaths(settings);
     QString reason;
-    if (!writeFileAtomically(path, virizuIniBytes(normalized), &reason, /*ownerOnly=*/true))
+    if (!writeFileAtomically(path, virizuIniBytes(normalized), &reason))
         return ConfigWriteResult::failure(kVirizuIniFailure, reason);
     settings = normalized;
     return ConfigWriteResult::success();

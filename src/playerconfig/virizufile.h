@@ -64,8 +64,8 @@ QByteArray virizuIniBytes(const SyncSettings &settings);
 SyncSettings parseVirizuIni(const QByteArray &data, const SyncSettings &current);
 
 // Writes VIRIZU.INI at path (a folder's path joined with "VIRIZU.INI") atomically and
-// readable by its owner only (mode 0600: it holds the server passwords in clear text, as
-// the player needs them). On success both path fields of settings are normalised, and
+// readable by its owner only (mode 0600, as every file of its name: it holds the server
+// passwords in clear text, as the player needs them, core/passwordfiles.h). On success both path fields of settings are normalised, and
 // the file carries them so; on failure settings are untouched, the old file stays and the
 // result carries kVirizuIniFailure.
 ConfigWriteResult saveVIrizuFile(const QString &path, SyncSettings &settings);

@@ -305,7 +305,8 @@ struct DownloadTarget::Shared : LocalSide
         const QString finalName = info.fileName();
         if (folder.isLink(finalName))
             return fail(ELOOP, linkRefusal(finalPath));
-        // The mode of any new file: the umask applies.
+        // The mode of any new file: the umask applies, and the door keeps one of a name that
+        // holds passwords its owner's only.
         QString partName;
         int fd = folder.createTemporary(finalName, false, &partName);
         if (fd < 0)

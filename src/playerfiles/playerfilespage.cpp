@@ -1000,9 +1000,9 @@ bool PlayerFilesPage::ChangeLoginSetup()
             done.folderMade = true;
             const QString usr = done.folder + QStringLiteral("/usr.kp4");
             const QString pwd = done.folder + QStringLiteral("/pwd.kp4");
-            if (!writeFileAtomically(usr, userBytes, &done.error, true))
+            if (!writeFileAtomically(usr, userBytes, &done.error))
                 done.failed = usr;
-            else if (!writeFileAtomically(pwd, passwordBytes, &done.error, true))
+            else if (!writeFileAtomically(pwd, passwordBytes, &done.error))
                 done.failed = pwd;
             return done;
         });

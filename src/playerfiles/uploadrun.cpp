@@ -133,7 +133,6 @@ UploadRun::Staged UploadRun::stageInto(const Press &press, const QString &folder
             staged.reason = error;
             return staged;
         }
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         staged.files[file.row] = path;
     }
 

@@ -194,7 +194,7 @@ bool writeOptionsFile(const QString &path, const QByteArray &bytes, QString *err
             *error = problem;
         return false;
     }
-    return writeFileAtomically(path, bytes, error, /*ownerOnly=*/true);
+    return writeFileAtomically(path, bytes, error);
 }
 
 } // namespace marlow2

@@ -123,8 +123,8 @@ OptionsReadResult readOptions(const QString &path = folders::optionsFilePath(),
     const QString &contentFolder = folders::contentsFolder());
 OptionsReadResult readOptions(const QString &path, const QString &contentFolder, SecretStore &store);
 
-// Writes the options file at path atomically with mode 0600, creating its folder with
-// owner-only access. The passwords go to the secret store, never into the file. False
+// Writes the options file at path atomically, its owner's only (mode 0600, as every file of
+// its name, core/passwordfiles.h), creating its folder with owner-only access. The passwords go to the secret store, never into the file. False
 // (and error set) when the file could not be written; the old file then stays.
 bool writeOptions(const QString &path, const Options &options,
     const QString &contentFolder = folders::contentsFolder(), QString *error = nullptr);

@@ -183,8 +183,8 @@ private Q_SLOTS:
             { src.filePath(QStringLiteral("pipe.mp4")), dst.filePath(QStringLiteral("pipe.mp4")) },
             { src.filePath(QStringLiteral("folder.mp4")), dst.filePath(QStringLiteral("folder.mp4")) },
             { QStringLiteral("/dev/null"), dst.filePath(QStringLiteral("null.mp4")) },
-            { empty, dst.filePath(QStringLiteral("refused.mp4")), false, EmptyFiles::Refused },
-            { empty, dst.filePath(QStringLiteral("taken.ini")), false, EmptyFiles::Sent },
+            { empty, dst.filePath(QStringLiteral("refused.mp4")), EmptyFiles::Refused },
+            { empty, dst.filePath(QStringLiteral("taken.ini")), EmptyFiles::Sent },
             { src.filePath(QStringLiteral("ok.mp4")), dst.filePath(QStringLiteral("ok.mp4")) },
             { src.filePath(QStringLiteral("ok.mp4")), dst.filePath(QStringLiteral("notafolder/ok.mp4")) },
             { src.filePath(QStringLiteral("ok.mp4")), dst.filePath(QStringLiteral("after.mp4")) },
@@ -228,9 +228,9 @@ private Q_SLOTS:
         QVERIFY(QFile::link(elsewhere + QStringLiteral("/b.mpg"), card + QStringLiteral("/media/b.mpg")));
         QVERIFY(QFile::link(card, chosenLink));
         const QList<CopyJob> jobs = {
-            { source, card + QStringLiteral("/linked/a.mpg"), false, EmptyFiles::Sent, card },
-            { source, card + QStringLiteral("/media/b.mpg"), false, EmptyFiles::Sent, card },
-            { source, chosenLink + QStringLiteral("/media/c.mpg"), false, EmptyFiles::Sent, chosenLink },
+            { source, card + QStringLiteral("/linked/a.mpg"), EmptyFiles::Sent, card },
+            { source, card + QStringLiteral("/media/b.mpg"), EmptyFiles::Sent, card },
+            { source, chosenLink + QStringLiteral("/media/c.mpg"), EmptyFiles::Sent, chosenLink },
         };
         CopyEngine engine;
         QVERIFY(runToEnd(engine, jobs));
@@ -258,9 +258,9 @@ private Q_SLOTS:
         const QString media = card.path() + QStringLiteral("/media");
         QVERIFY(QDir().mkpath(media));
         const QList<CopyJob> jobs = {
-            { src.filePath(QStringLiteral("first.mpg")), media + QStringLiteral("/Case.mpg"), false,
+            { src.filePath(QStringLiteral("first.mpg")), media + QStringLiteral("/Case.mpg"),
                 EmptyFiles::Sent, card.path() },
-            { src.filePath(QStringLiteral("second.mpg")), media + QStringLiteral("/CASE.MPG"), false,
+            { src.filePath(QStringLiteral("second.mpg")), media + QStringLiteral("/CASE.MPG"),
                 EmptyFiles::Sent, card.path() },
         };
         CopyEngine engine;
@@ -302,7 +302,7 @@ private Q_SLOTS:
         CopyEngine engine;
         engine.setSyncCalls(calls);
         QVERIFY(runToEnd(engine,
-            { { src.filePath(QStringLiteral("a.mpg")), card + QStringLiteral("/media/a.mpg"), false,
+            { { src.filePath(QStringLiteral("a.mpg")), card + QStringLiteral("/media/a.mpg"),
                 EmptyFiles::Sent, card } }));
         QVERIFY(QFileInfo(card + QStringLiteral("/media")).isSymLink());
         QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());

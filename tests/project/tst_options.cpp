@@ -53,7 +53,7 @@ private Q_SLOTS:
         expected.contentFolderStr = kContent;
         QCOMPARE(first.options, expected);
 
-        const QString file = path(QStringLiteral("sub/first.dat"));
+        const QString file = path(QStringLiteral("sub/options.dat"));
         QVERIFY(writeOptions(file, first.options, kContent, store));
         const QByteArray golden = bytes("2\0"
                                         "1\0"
