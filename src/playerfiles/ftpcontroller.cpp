@@ -317,7 +317,19 @@ void FtpController::mySocket_ProtocolError(const FTPResponse &response)
     // A refused step of an upload (its listing, its reboot request) is told in its report.
     if (m_page && m_page->uploadRun()->takeRefusal())
         return;
-    m_transfers.ftpReports->replySheet(QStringLiteral("Protocol Error"), response);
+    if (m_transfers.mySocket->IsConnected())
+        return m_transfers.ftpReports->replySheet(QStringLiteral("Protocol Error"), response);
+    // The client has ended the connection (a reply it could not read on, a transfer it gave
+    // up on a server that did not answer the abort): as after any other close, the sheet is
+    // the one report, nothing stays pending, and its OK shows the page disconnected.
+    UploadRun::CutOff cut;
+    if (m_page)
+        cut = m_page->uploadRun()->cutOff();
+    endPending();
+    if (cut.note.isEmpty() && cut.lists.isEmpty())
+        m_transfers.ftpReports->replySheet(QStringLiteral("Protocol Error"), response);
+    else
+        m_transfers.ftpReports->sheet(QStringLiteral("Protocol Error"), response.Text + cut.note, cut.lists);
 }
 
 void FtpController::mySocket_TCPError(int code)

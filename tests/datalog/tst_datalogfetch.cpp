@@ -16,6 +16,7 @@
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "testmount.h"
+#include "playerfiles/ftplisting.h"
 #include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilespage.h"
@@ -620,6 +621,41 @@ private Q_SLOTS:
             QStringList { QStringLiteral("The selected file is not a Nerka/Rokta series datalog file.") });
         QCOMPARE(sheetsBehind, QList<qsizetype> { 0 });
         QVERIFY(visibleSheets(w).isEmpty());
+    }
+
+    // A listing past its bound on a server that then answers nothing: the connection is
+    // closed, and that is said once, as for any other close; the sheet's OK shows the pages
+    // disconnected, and nothing of the fetch is opened.
+    void listingTooLargeEndsTheConnection()
+    {
+        FakeFtpServer server;
+        const QByteArray line = "-rw-r--r-- 1 u g 3 Jan 01 00:00 " + QByteArray(60, 'n') + ".txt\r\n";
+        QVERIFY(login(server.port()));
+        // The server sends half of it, more than the bound, and then holds.
+        server.listing = line.repeated(int((2 * ftp::maxListing + 2 * line.size()) / line.size()));
+        server.stall = true;
+        ScriptedDialogs dialogs;
+        listDatalogRow(QStringLiteral("/datalog"));
+        p->netFolderBtn->setText(QStringLiteral("Open From Player")); // as Connect leaves it
+        FtpEventLog log(w->transferState().mySocket);
+        QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
+        QVERIFY(log.waitCompletion(60000));
+        QTRY_VERIFY(errorSheet(w));
+        QVERIFY(!w->transferState().mySocket->IsConnected());
+        QCOMPARE(visibleSheets(w).size(), 1);
+        QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Protocol Error"));
+        QCOMPARE(errorSheet(w)->MessageField->text(), QStringLiteral("The listing is too large."));
+        QVERIFY(p->openingStaticText->isHidden());
+        QCOMPARE(w->transferState().QueueID, 0);
+        QTest::keyClick(errorSheet(w), Qt::Key_Return);
+        QTRY_VERIFY(!w->transferState().ftpReports->pending());
+        QVERIFY(visibleSheets(w).isEmpty());
+        QCOMPARE(w->MainPage(), int(MainPage::Deploy));
+        QCOMPARE(w->playerFilesPage()->playerPortStaticText->text(), QStringLiteral("Player Port:"));
+        QCOMPARE(p->netFolderBtn->text(), QStringLiteral("Connect To Network"));
+        QVERIFY(!p->fetch()->isOpening() && !p->isScanning());
+        QCOMPARE(p->logFilelist->rowCount(), 0);
+        QCOMPARE(dialogs.texts(), QStringList());
     }
 };
 
