@@ -10,6 +10,7 @@
 #include "ui/dialogs.h"
 #include "ui/fonts.h"
 #include "ui/listbox.h"
+#include "ui/wordbreaklayout.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -107,6 +108,9 @@ void ErrorWin::Set(QWidget *parent, const QString &title, const QString &message
     const Dialogs::BoundedText text = Dialogs::listsBounded(
         message, lists, gap, MessageField->font(), kMessageArea.width(), kMostMessageHeight / lineSpacing);
     MessageField->setText(text.shown);
+    // A word wider than the message's line (a long reply of a server without a blank) breaks
+    // within it rather than running past the sheet's edge.
+    breakWordsWiderThanLine(MessageField);
     delete m_details;
     m_details = text.cut ? Dialogs::makeDetails(this, message, lists, gap, Dialogs::detailLines(parent)) : nullptr;
     errorTime->setText(QStringLiteral("Time: ") + longTimeText(now.time()));

@@ -140,6 +140,11 @@ void DatalogFetch::watchConnection()
     };
     connect(socket, &FTPSocket::TimedOut, this, lost);
     connect(socket, &FTPSocket::TCPError, this, lost);
+    // A reply the client could not read on ends the connection too.
+    connect(socket, &FTPSocket::ProtocolError, this, [socket, lost] {
+        if (!socket->IsConnected())
+            lost();
+    });
     connect(socket, &FTPSocket::ProgressChange, this, &DatalogFetch::fileBegins);
     connect(socket, &FTPSocket::TransferProgress, this, &DatalogFetch::bytesArrive);
     connect(socket, &FTPSocket::OperationCompleted, this, [this](const FTPQueue &finished) {

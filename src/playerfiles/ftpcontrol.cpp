@@ -1,11 +1,19 @@
 #include "playerfiles/ftpcontrol.h"
 
+#include <algorithm>
+
 namespace marlow2::ftp {
 
 ControlConnection::ControlConnection(QObject *context, Reports reports)
     : m_reports(std::move(reports))
 {
     m_timer.setSingleShot(true);
+    m_nextSlice.setSingleShot(true);
+    m_nextSlice.setInterval(0);
+    QObject::connect(&m_nextSlice, &QTimer::timeout, context, [this] { readable(); });
+    // The socket takes from the system no more than a slice: the rest waits there, and a
+    // server that sends on is held by the connection itself.
+    m_socket.setReadBufferSize(kReadSlice);
     QObject::connect(&m_timer, &QTimer::timeout, context, [this] {
         if (m_reports.timedOut)
             m_reports.timedOut();
@@ -84,14 +92,29 @@ void ControlConnection::close()
     m_closing = true;
     m_socket.abort();
     m_closing = false;
+    m_nextSlice.stop();
     m_reader.reset();
 }
 
 void ControlConnection::readable()
 {
-    if (!m_reader.feed(m_socket.readAll())) {
-        if (m_reports.lineTooLong)
-            m_reports.lineTooLong();
+    // One slice: what waits in the reader and at most a slice more from the socket, of which
+    // at most kLinesPerTurn lines are read now; the rest waits for the next turn.
+    m_nextSlice.stop();
+    const qint64 room = kReadSlice - m_reader.waiting();
+    if (room > 0 && m_socket.bytesAvailable() > 0)
+        m_reader.add(m_socket.read(room));
+    ++m_counts.turns;
+    m_counts.mostBytesWaiting
+        = std::max(m_counts.mostBytesWaiting, qint64(m_reader.waiting()) + m_socket.bytesAvailable());
+    const quint64 linesBefore = m_reader.linesRead();
+    const ReplyReader::State state = m_reader.read(kLinesPerTurn);
+    m_counts.mostLinesInATurn = std::max(m_counts.mostLinesInATurn, m_reader.linesRead() - linesBefore);
+    if (state != ReplyReader::State::Reading) {
+        const auto &report
+            = state == ReplyReader::State::LineTooLong ? m_reports.lineTooLong : m_reports.replyTooLong;
+        if (report)
+            report();
         return;
     }
     const quint64 gen = m_generation;
@@ -106,6 +129,8 @@ void ControlConnection::readable()
             handler(*reply);
         }
     }
+    if (gen == m_generation && (m_reader.lineWaiting() || m_socket.bytesAvailable() > 0))
+        m_nextSlice.start();
 }
 
 } // namespace marlow2::ftp

@@ -9,6 +9,11 @@
 // close() ends the connection and begins a new generation: a reply that arrived in the same
 // read as the one whose handler closed the connection is dropped, never handed to a handler
 // set after the close.
+//
+// What the server sends is read in slices, one a turn of the event loop, each of at most
+// kReadSlice bytes and kLinesPerTurn lines, and the socket holds no more than kReadSlice
+// bytes besides: a server that floods the connection with lines neither holds the window
+// nor fills the memory, and one reply is bounded as ReplyReader bounds it.
 
 #include "playerfiles/ftplisting.h"
 
@@ -36,7 +41,17 @@ public:
         std::function<void(QAbstractSocket::SocketError)> failed;
         // The server sent a line longer than maxReplyLine: the replies cannot be read on.
         std::function<void()> lineTooLong;
+        // The server sent a reply of more lines or bytes than maxReplyLines or maxReplyBytes:
+        // the replies cannot be read on.
+        std::function<void()> replyTooLong;
     };
+
+    // The bytes read from the socket in one turn of the event loop, and held in the socket
+    // at most: a turn decodes no more than this, so it costs a fraction of a millisecond.
+    static constexpr qint64 kReadSlice = 64 * 1024;
+    // The lines read in one turn at most (a slice of empty lines is many lines). Each reply
+    // among them goes to its handler in the same turn.
+    static constexpr int kLinesPerTurn = 1000;
 
     // context: the object whose life bounds the socket's and the timer's connections.
     ControlConnection(QObject *context, Reports reports);
@@ -88,6 +103,16 @@ public:
     // command as it may be shown: the password of a PASS masked.
     static QString shownCommand(const QString &command);
 
+    // What the reading has taken so far: the turns, the most lines one turn read, and the
+    // most bytes waiting to be read at once (in the reader and the socket).
+    struct ReadCounts
+    {
+        quint64 turns = 0;
+        quint64 mostLinesInATurn = 0;
+        qint64 mostBytesWaiting = 0;
+    };
+    ReadCounts readCounts() const { return m_counts; }
+
 private:
     void readable();
 
@@ -95,6 +120,8 @@ private:
     QTcpSocket m_socket;
     ReplyReader m_reader;
     QTimer m_timer;
+    QTimer m_nextSlice; // the next turn's slice of what waits
+    ReadCounts m_counts;
     int m_timeoutMs = 30000;
     Handler m_onReply;
     QString m_lastCommand;

@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <utility>
@@ -194,7 +195,7 @@ void FtpController::mySocket_LoginFailed(const FTPResponse &response)
 {
     endPending();
     CloseProgress();
-    m_transfers.ftpReports->sheet(QStringLiteral("Login Failure"), response.Text);
+    m_transfers.ftpReports->replySheet(QStringLiteral("Login Failure"), response);
 }
 
 quint64 FtpController::listUploadFolder()
@@ -252,8 +253,12 @@ void FtpController::mySocket_OperationCompleted(const FTPQueue &finished)
         m_transfers.mySocket->ListFiles(QString(), false);
         break;
     case QueueDatalog:
-        // The logs are opened once this handler has returned: reading them may report.
-        QMetaObject::invokeMethod(this, &FtpController::openDatalogFromNet, Qt::QueuedConnection);
+        // The logs are opened once this handler has returned and the reports before have been
+        // answered: reading them may say so in a box of its own, which is not to cover them.
+        m_transfers.ftpReports->then([self = QPointer<FtpController>(this)] {
+            if (self)
+                self->openDatalogFromNet();
+        });
         if (DatalogPage *datalog = m_shell.datalogPage()) {
             datalog->netFolderBtn->setDefault(false);
             datalog->openingStaticText->hide();
@@ -312,7 +317,19 @@ void FtpController::mySocket_ProtocolError(const FTPResponse &response)
     // A refused step of an upload (its listing, its reboot request) is told in its report.
     if (m_page && m_page->uploadRun()->takeRefusal())
         return;
-    m_transfers.ftpReports->sheet(QStringLiteral("Protocol Error"), response.Text);
+    if (m_transfers.mySocket->IsConnected())
+        return m_transfers.ftpReports->replySheet(QStringLiteral("Protocol Error"), response);
+    // The client has ended the connection (a reply it could not read on, a transfer it gave
+    // up on a server that did not answer the abort): as after any other close, the sheet is
+    // the one report, nothing stays pending, and its OK shows the page disconnected.
+    UploadRun::CutOff cut;
+    if (m_page)
+        cut = m_page->uploadRun()->cutOff();
+    endPending();
+    if (cut.note.isEmpty() && cut.lists.isEmpty())
+        m_transfers.ftpReports->replySheet(QStringLiteral("Protocol Error"), response);
+    else
+        m_transfers.ftpReports->sheet(QStringLiteral("Protocol Error"), response.Text + cut.note, cut.lists);
 }
 
 void FtpController::mySocket_TCPError(int code)

@@ -3,6 +3,10 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <cctype>
+#include <climits>
+#include <utility>
+
 namespace marlow2 {
 
 FTPListing FTPListing::VisibleFiles() const
@@ -18,19 +22,27 @@ namespace ftp {
 
 // ---- replies ----
 
-bool ReplyReader::feed(const QByteArray &bytes)
+void ReplyReader::add(const QByteArray &bytes)
 {
-    m_buffer.append(bytes);
-    for (;;) {
-        const qsizetype end = m_buffer.indexOf('\n');
+    if (m_state == State::Reading)
+        m_buffer.append(bytes);
+}
+
+ReplyReader::State ReplyReader::read(int maxLines)
+{
+    for (int lines = 0; m_state == State::Reading && lines < maxLines; ++lines) {
+        const qsizetype end = m_buffer.indexOf('\n', m_start);
         if (end < 0)
             break;
-        QByteArray line = m_buffer.left(end);
-        m_buffer.remove(0, end + 1);
+        QByteArray line = m_buffer.mid(m_start, end - m_start);
+        m_start = end + 1;
+        ++m_linesRead;
         if (line.endsWith('\r'))
             line.chop(1);
-        if (line.size() > maxReplyLine)
-            return false;
+        if (line.size() > maxReplyLine) {
+            m_state = State::LineTooLong;
+            break;
+        }
         const QString text = QString::fromUtf8(line);
         const bool hasCode = line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1]))
             && std::isdigit(uchar(line[2])) && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
@@ -38,22 +50,47 @@ bool ReplyReader::feed(const QByteArray &bytes)
         if (m_multiCode == 0) {
             if (hasCode && line.size() > 3 && line[3] == '-') {
                 m_multiCode = code;
-                m_firstLine = text;
+                m_lines = QStringList { text };
+                m_replyBytes = line.size();
                 continue;
             }
             if (hasCode)
-                m_ready.append({ code, text });
+                m_ready.append({ code, text, QStringList { text } });
             // a line with no code outside a multi-line reply is noise; ignore it
             continue;
         }
         // inside a multi-line reply: it ends at the line "<same code> ..."
+        m_replyBytes += line.size();
+        if (m_lines.size() >= maxReplyLines || m_replyBytes > maxReplyBytes) {
+            m_state = State::ReplyTooLong;
+            break;
+        }
+        m_lines.append(text);
         if (hasCode && code == m_multiCode && (line.size() == 3 || line[3] == ' ')) {
-            m_ready.append({ code, m_firstLine });
+            const QString first = m_lines.first();
+            m_ready.append({ code, first, std::exchange(m_lines, {}) });
             m_multiCode = 0;
-            m_firstLine.clear();
+            m_replyBytes = 0;
         }
     }
-    return m_buffer.size() <= maxReplyLine;
+    // What was read goes; a line still under way may be no longer than a line may be.
+    m_buffer.remove(0, m_start);
+    m_start = 0;
+    if (m_state == State::Reading && waiting() > maxReplyLine && !lineWaiting())
+        m_state = State::LineTooLong;
+    if (m_state != State::Reading) {
+        m_buffer.clear();
+        m_start = 0;
+        m_lines.clear();
+    }
+    return m_state;
+}
+
+bool ReplyReader::feed(const QByteArray &bytes)
+{
+    add(bytes);
+    while (read(INT_MAX) == State::Reading && lineWaiting()) { }
+    return m_state == State::Reading;
 }
 
 std::optional<FTPResponse> ReplyReader::next()
@@ -66,9 +103,12 @@ std::optional<FTPResponse> ReplyReader::next()
 void ReplyReader::reset()
 {
     m_buffer.clear();
+    m_start = 0;
     m_ready.clear();
     m_multiCode = 0;
-    m_firstLine.clear();
+    m_lines.clear();
+    m_replyBytes = 0;
+    m_state = State::Reading;
 }
 
 // ---- listings ----

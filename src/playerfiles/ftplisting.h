@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -49,28 +50,59 @@ private:
 };
 
 // A server reply. Text is the reply line: the code, a blank ("-" on a line of a
-// multi-line reply) and the message; the message alone when there is no code.
+// multi-line reply) and the message; the message alone when there is no code. Lines is the
+// reply's whole text as the server sent it, one line each, from its first line (Text) to its
+// last; empty for a reply the client makes up itself (a failure of its own).
 struct FTPResponse
 {
     int Code = 0;
     QString Text;
+    QStringList Lines {};
 };
 
 namespace ftp {
 
 // The longest reply line the client takes; a longer one ends the operation with an error.
 constexpr int maxReplyLine = 8 * 1024;
+// The most lines and bytes of one reply the client takes. A reply is kept whole until it has
+// ended, so that the operator can read all of a refusal; a FEAT or HELP reply runs to some
+// hundreds of lines and a server's notice to a few thousand, so no server that answers as
+// servers do comes near these. A server that answers without end ("211-" and lines for as
+// long as the connection lasts) would fill the memory: past either bound the reply is not
+// read on and the connection ends.
+constexpr int maxReplyLines = 10000;
+constexpr qsizetype maxReplyBytes = qsizetype(1) << 20;
 // The largest LIST reply the client takes.
 constexpr qint64 maxListing = qint64(16) << 20;
 
 // Collects the bytes of the control connection into complete replies. A multi-line reply
 // ("123-..." up to "123 ...") comes out once, as its last line's code and the text of its
-// first line.
+// first line, with all its lines. Bytes are added as they come and read a bounded number of
+// lines at a time, so that the caller can read a flood of lines over several turns of the
+// event loop.
 class ReplyReader
 {
 public:
-    // Adds received bytes. False when a line is longer than maxReplyLine (the reader is then
-    // unusable until reset()).
+    enum class State {
+        Reading,
+        LineTooLong, // a line longer than maxReplyLine
+        ReplyTooLong, // a reply of more than maxReplyLines lines or maxReplyBytes bytes
+    };
+
+    // Adds received bytes to those waiting to be read.
+    void add(const QByteArray &bytes);
+    // Reads at most maxLines of the complete lines waiting; the replies they end come out of
+    // next(). Reading while the replies can be read on (lineWaiting() tells whether a
+    // complete line is still to be read); else why not: the reader then takes no more until
+    // reset().
+    State read(int maxLines);
+    // A complete line waits to be read.
+    bool lineWaiting() const { return m_buffer.indexOf('\n', m_start) >= 0; }
+    // The bytes added and not read yet.
+    qsizetype waiting() const { return m_buffer.size() - m_start; }
+    // The lines read so far (tests see with it how much each read takes).
+    quint64 linesRead() const { return m_linesRead; }
+    // add() and read() of every complete line: false when a bound is passed.
     bool feed(const QByteArray &bytes);
     // The next complete reply, if one has arrived.
     std::optional<FTPResponse> next();
@@ -78,9 +110,13 @@ public:
 
 private:
     QByteArray m_buffer;
+    qsizetype m_start = 0; // the first byte not read yet
     QList<FTPResponse> m_ready;
     int m_multiCode = 0;
-    QString m_firstLine;
+    QStringList m_lines; // of the multi-line reply under way
+    qsizetype m_replyBytes = 0; // its bytes so far
+    quint64 m_linesRead = 0;
+    State m_state = State::Reading;
 };
 
 // One line of a LIST reply (no line end) as an entry of folder. Unix form

@@ -62,6 +62,13 @@ void FtpReports::sheet(const QString &title, const QStringList &lines, const QLi
     add(std::move(r));
 }
 
+void FtpReports::replySheet(const QString &title, const FTPResponse &reply)
+{
+    // One line a line of the reply, so that the sheet shows what fits of a long one and holds
+    // it whole in its details.
+    sheet(title, reply.Lines.isEmpty() ? QStringList { reply.Text } : reply.Lines);
+}
+
 void FtpReports::message(
     const QString &text, const QString &informative, const QList<Dialogs::NameList> &lists, const QString &gap)
 {
@@ -79,6 +86,14 @@ void FtpReports::notice(const QString &text, std::function<void()> then)
     r.text = text;
     r.caution = false;
     r.then = std::move(then);
+    add(std::move(r));
+}
+
+void FtpReports::then(std::function<void()> step)
+{
+    Report r;
+    r.step = true;
+    r.then = std::move(step);
     add(std::move(r));
 }
 
@@ -103,6 +118,11 @@ void FtpReports::showNext()
             return;
         }
         Report r = m_waiting.takeFirst();
+        if (r.step) {
+            if (r.then)
+                r.then();
+            continue;
+        }
         m_shown = true;
         if (r.sheet) {
             // The sheet does not wait: the next report comes when it has gone.

@@ -24,6 +24,7 @@ namespace marlow2 {
 
 class FTPQueue;
 class Shell;
+struct FTPResponse;
 
 // The part files a queue's downloads left on this computer's medium (FTPQueue::leftBehind),
 // as the list its report names them in, under the heading a deployment's and an export's
@@ -46,12 +47,20 @@ public:
     // An error sheet whose message is a list of lines (the failed items of a queue), bounded
     // as a box bounds its lists, and more lists after a blank line.
     void sheet(const QString &title, const QStringList &lines, const QList<Dialogs::NameList> &more = {});
+    // An error sheet with title and a server's reply: the reply's lines as far as the sheet
+    // shows them (bounded as a box bounds its lists), the whole reply in its details when
+    // they do not all show.
+    void replySheet(const QString &title, const FTPResponse &reply);
     // A message box (caution icon, OK); lists under informative, each after gap, as the box
     // bounds them (Dialogs::MessageRequest::lists).
     void message(const QString &text, const QString &informative, const QList<Dialogs::NameList> &lists = {},
         const QString &gap = QStringLiteral("\n"));
     // The login change's box: no icon.
     void notice(const QString &text, std::function<void()> then = {});
+    // step runs from the event loop once every report before it has been answered, before any
+    // report after it is shown: work whose own boxes are not to cover a report (the opening of
+    // fetched logs, which may say that a file is not a log).
+    void then(std::function<void()> step);
 
     // A report waits or is on the screen.
     bool pending() const { return m_shown || !m_waiting.isEmpty(); }
@@ -65,6 +74,7 @@ private:
         QString gap;
         bool caution = true;
         std::function<void()> then;
+        bool step = false; // no box: then runs in its turn
     };
     void add(Report report);
     void showNext();

@@ -22,6 +22,7 @@ Session::Session(QObject *context, Reports reports)
             .timedOut = [this] { m_reports.timedOut(); },
             .failed = [this](QAbstractSocket::SocketError e) { m_reports.failed(e); },
             .lineTooLong = [this] { m_reports.lineTooLong(); },
+            .replyTooLong = [this] { m_reports.replyTooLong(); },
         })
     , m_reports(std::move(reports))
 { }

@@ -30,6 +30,7 @@ public:
         std::function<void()> timedOut;
         std::function<void(QAbstractSocket::SocketError)> failed;
         std::function<void()> lineTooLong;
+        std::function<void()> replyTooLong;
     };
 
     // context: the object whose life bounds the control connection's.

@@ -136,6 +136,8 @@ struct FTPSocket::Private
                           fatal(FTPResponse {
                               0, QStringLiteral("The server sent a reply line that is too long.") });
                       },
+                  .replyTooLong =
+                      [this] { fatal(FTPResponse { 0, QStringLiteral("The server's reply is too long.") }); },
               })
         , local(owner,
               {

@@ -475,7 +475,10 @@ Dialogs::BoundedText Dialogs::listsBounded(const QString &informative, const QLi
             if (named > 0 && used + nameLines.at(i).at(named) + more > given.at(i))
                 break;
             used += nameLines.at(i).at(named);
-            part << shownText(list.names.at(named));
+            const QString &name = list.names.at(named);
+            part << shownText(name);
+            // A name shown cut short is whole in the details.
+            text.cut = text.cut || part.last() != name;
         }
         if (named < list.names.size()) {
             part << QStringLiteral("... and %1 more.").arg(list.names.size() - named);

@@ -16,6 +16,7 @@
 #include "fullfilesystem.h"
 #include "guitestmain.h"
 #include "testmount.h"
+#include "playerfiles/ftplisting.h"
 #include "playerfiles/ftpreports.h"
 #include "playerfiles/ftpsocket.h"
 #include "playerfiles/playerfilespage.h"
@@ -56,10 +57,12 @@ QStringList filesIn(const QString &folder)
     return files;
 }
 
-// The logs of a finished fetch are opened once the completion's handler has returned.
+// The logs of a finished fetch are opened once the completion's handler has returned and its
+// reports have been answered.
 void openFetched(Window1 *w)
 {
-    QCoreApplication::sendPostedEvents(w->ftp(), QEvent::MetaCall);
+    if (!QTest::qWaitFor([w] { return !w->transferState().ftpReports->pending(); }, 60000))
+        qFatal("a report of the fetch is not answered");
     // The folder fetched is looked at and scanned off the window's thread; its rows land from
     // the event loop.
     DatalogPage *page = w->datalogPage();
@@ -197,6 +200,8 @@ private Q_SLOTS:
         // The download starts once its folder is made, off the window's thread.
         QVERIFY(log.waitCompletion());
         QCOMPARE(log.finished.Item(0).kind, FTPQueue::Kind::DownloadDirectory);
+        // The link is not fetched, and the sheet says so before the logs open.
+        QCOMPARE(takeSheets(w), QStringList { "Protocol Error: /datalog/link: it is a link, which is not followed" });
         openFetched(w);
         QCOMPARE(w->transferState().QueueID, 0);
         QVERIFY(p->openingStaticText->isHidden());
@@ -465,6 +470,8 @@ private Q_SLOTS:
         FtpEventLog log(w->transferState().mySocket);
         QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
         QVERIFY(log.waitCompletion());
+        // The file the server refuses is told first; the logs open once it has been answered.
+        QCOMPARE(takeSheets(w, false), QStringList { "Protocol Error" });
         openFetched(w);
         QCOMPARE(log.finished.Count(), 2);
         QCOMPARE(log.finished.failedItems(),
@@ -483,7 +490,6 @@ private Q_SLOTS:
         p->logFilelist->setListIndex(1);
         QCOMPARE(p->logFilelist->cell(1, 0), "datalog/" + kMac + "1230.txt");
         QTRY_COMPARE(p->OpenFileNameText->text(), "File: " + kMac + "1230.txt  (in datalog/)");
-        QCOMPARE(takeSheets(w, false), QStringList { "Protocol Error" });
         QVERIFY(dialogs.texts().isEmpty());
     }
 
@@ -582,6 +588,74 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(QFileInfo(folders::datalogFolder()).path() + "/x"));
         QCOMPARE(takeSheets(w, false), QStringList { "Protocol Error" });
         QCOMPARE(p->logFilelist->rowCount(), 0);
+    }
+
+    // A fetch whose listing names an entry refused here and a file that is no log: the error
+    // sheet names the refused entry first, and the file that arrived is opened once the sheet
+    // has been answered, so that the page's word of a file that is no log never covers it.
+    void refusedEntryIsToldBeforeTheLogsOpen()
+    {
+        FakeFtpServer server;
+        server.listing = "-rw-r--r-- 1 u g 3 Jan 01 00:00 notalog.txt\r\n"
+                         "-rw-r--r-- 1 u g 3 Jan 01 00:00 ../x\r\n";
+        server.retrData = "bad";
+        QVERIFY(login(server.port()));
+        ScriptedDialogs dialogs;
+        QList<qsizetype> sheetsBehind; // the error sheets on show as each message came
+        dialogs.onMessage = [&](const ScriptedDialogs::Shown &) { sheetsBehind << visibleSheets(w).size(); };
+        listDatalogRow(QStringLiteral("/datalog"));
+        FtpEventLog log(w->transferState().mySocket);
+        QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
+        QVERIFY(log.waitCompletion());
+        QTRY_VERIFY(errorSheet(w));
+        QCOMPARE(visibleSheets(w).size(), 1);
+        QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Protocol Error"));
+        // Whatever the completion has set going has run: nothing is opened under the sheet.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(QTest::qWaitFor([this] { return !p->fetch()->isOpening() && !p->isScanning(); }, 60000));
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(p->logFilelist->rowCount(), 0);
+        QTest::keyClick(errorSheet(w), Qt::Key_Return);
+        openFetched(w);
+        QCOMPARE(dialogs.texts(),
+            QStringList { QStringLiteral("The selected file is not a Nerka/Rokta series datalog file.") });
+        QCOMPARE(sheetsBehind, QList<qsizetype> { 0 });
+        QVERIFY(visibleSheets(w).isEmpty());
+    }
+
+    // A listing past its bound on a server that then answers nothing: the connection is
+    // closed, and that is said once, as for any other close; the sheet's OK shows the pages
+    // disconnected, and nothing of the fetch is opened.
+    void listingTooLargeEndsTheConnection()
+    {
+        FakeFtpServer server;
+        const QByteArray line = "-rw-r--r-- 1 u g 3 Jan 01 00:00 " + QByteArray(60, 'n') + ".txt\r\n";
+        QVERIFY(login(server.port()));
+        // The server sends half of it, more than the bound, and then holds.
+        server.listing = line.repeated(int((2 * ftp::maxListing + 2 * line.size()) / line.size()));
+        server.stall = true;
+        ScriptedDialogs dialogs;
+        listDatalogRow(QStringLiteral("/datalog"));
+        p->netFolderBtn->setText(QStringLiteral("Open From Player")); // as Connect leaves it
+        FtpEventLog log(w->transferState().mySocket);
+        QTest::mouseClick(p->netFolderBtn, Qt::LeftButton);
+        QVERIFY(log.waitCompletion(60000));
+        QTRY_VERIFY(errorSheet(w));
+        QVERIFY(!w->transferState().mySocket->IsConnected());
+        QCOMPARE(visibleSheets(w).size(), 1);
+        QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Protocol Error"));
+        QCOMPARE(errorSheet(w)->MessageField->text(), QStringLiteral("The listing is too large."));
+        QVERIFY(p->openingStaticText->isHidden());
+        QCOMPARE(w->transferState().QueueID, 0);
+        QTest::keyClick(errorSheet(w), Qt::Key_Return);
+        QTRY_VERIFY(!w->transferState().ftpReports->pending());
+        QVERIFY(visibleSheets(w).isEmpty());
+        QCOMPARE(w->MainPage(), int(MainPage::Deploy));
+        QCOMPARE(w->playerFilesPage()->playerPortStaticText->text(), QStringLiteral("Player Port:"));
+        QCOMPARE(p->netFolderBtn->text(), QStringLiteral("Connect To Network"));
+        QVERIFY(!p->fetch()->isOpening() && !p->isScanning());
+        QCOMPARE(p->logFilelist->rowCount(), 0);
+        QCOMPARE(dialogs.texts(), QStringList());
     }
 };
 

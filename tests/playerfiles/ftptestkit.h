@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QProcess>
 
@@ -102,6 +103,11 @@ private:
 //
 // With holdEnd, a LIST or RETR sends all its data and closes the data connection, but its
 // final "226" waits for releaseEnd().
+//
+// answers: a verb's reply in place of the usual one, as it is sent (each line ended by CR LF).
+// floodVerb: that verb is answered by "211-" and numbered lines, as fast as the client takes
+// them, until the client closes the connection (or floodBytes have gone); flooded counts the
+// bytes sent so.
 class FakeFtpServer : public QObject
 {
 public:
@@ -131,6 +137,10 @@ public:
             reply("226 done");
         }
     }
+    QHash<QByteArray, QByteArray> answers;
+    QByteArray floodVerb;
+    qint64 floodBytes = qint64(64) << 20;
+    qint64 flooded = 0;
     QStringList commands; // every command line received
     // The data connections the server has accepted and left open (stall).
     int heldDataConnections() const { return int(m_held.size()); }
@@ -157,6 +167,10 @@ private:
                 reply("230 in");
             else if (silentAfterLogin)
                 continue;
+            else if (!floodVerb.isEmpty() && verb == floodVerb)
+                flood();
+            else if (answers.contains(verb))
+                m_client->write(answers.value(verb));
             else if (m_stalled && !(answerAbort && verb == "ABOR"))
                 continue;
             else if (m_stalled) {
@@ -188,6 +202,23 @@ private:
     }
 
     void pasv() { reply(listenPassive(m_data)); }
+
+    void flood()
+    {
+        QTcpSocket *client = m_client;
+        const auto more = [this, client] {
+            if (client->state() != QAbstractSocket::ConnectedState || client->bytesToWrite() > 0
+                || flooded > floodBytes)
+                return;
+            QByteArray block = flooded == 0 ? QByteArray("211-Status follows\r\n") : QByteArray();
+            while (block.size() < 16 * 1024)
+                block += "211-" + QByteArray::number(flooded + block.size()).rightJustified(60, '.') + "\r\n";
+            flooded += block.size();
+            client->write(block);
+        };
+        QObject::connect(client, &QTcpSocket::bytesWritten, this, more);
+        more();
+    }
 
     void sendData(const QByteArray &bytes, bool drop)
     {

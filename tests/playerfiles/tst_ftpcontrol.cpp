@@ -1,7 +1,7 @@
 // The FTP client's control connection alone, against a loopback peer that writes the bytes
 // each case gives: which replies reach which handler when several arrive in one read, that a
-// close inside a handler drops the rest of that read, and what a time-out and an overlong
-// line report.
+// close inside a handler drops the rest of that read, what a time-out and an overlong
+// line report, and that a peer that floods the connection is read a bounded slice a turn.
 
 #include "playerfiles/ftpcontrol.h"
 #include "testmain.h"
@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include <optional>
 
 using namespace marlow2;
 
@@ -34,12 +35,34 @@ struct Fixture
                 .timedOut = [this] { reports << QStringLiteral("timed out ") + control->lastCommand(); },
                 .failed = [this](QAbstractSocket::SocketError) { reports << QStringLiteral("failed"); },
                 .lineTooLong = [this] { reports << QStringLiteral("line too long"); },
+                .replyTooLong = [this] { reports << QStringLiteral("reply too long"); },
             });
         control->connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
         if (!server.waitForNewConnection(10000))
             return false;
         peer = server.nextPendingConnection();
         return QTest::qWaitFor([this] { return reports.contains(QStringLiteral("connected")); }, 10000);
+    }
+
+    // The peer writes lines (each "\r\n" added) from next() as fast as the connection takes
+    // them, a block at a time, until next() gives none or the connection is closed.
+    void flood(std::function<std::optional<QByteArray>()> next)
+    {
+        const auto write = [this, next] {
+            if (!peer || peer->state() != QAbstractSocket::ConnectedState || peer->bytesToWrite() > 0)
+                return;
+            QByteArray block;
+            while (block.size() < 16 * 1024) {
+                const std::optional<QByteArray> line = next();
+                if (!line)
+                    break;
+                block += *line + "\r\n";
+            }
+            if (!block.isEmpty())
+                peer->write(block);
+        };
+        QObject::connect(peer, &QTcpSocket::bytesWritten, &context, write);
+        write();
     }
 };
 
@@ -124,6 +147,62 @@ private Q_SLOTS:
         QTRY_COMPARE(f.reports.size(), 3);
         QCOMPARE(f.reports.last(), QStringLiteral("line too long"));
         QVERIFY(!handled);
+    }
+
+    // A reply that never ends ("211-" and lines for as long as the connection lasts) is
+    // read a slice at a time and given up at its bound: the owner is told, no handler has
+    // a reply, and neither the lines of one turn nor the bytes waiting grow with the flood.
+    void endlessReplyIsGivenUp()
+    {
+        Fixture f;
+        QVERIFY(f.connect());
+        bool handled = false;
+        f.control->send(QStringLiteral("PWD"), [&](const FTPResponse &) { handled = true; });
+        qint64 sent = 0;
+        int n = 0;
+        const qint64 most = qint64(64) << 20; // the flood's own end, far past the bound
+        f.flood([&]() -> std::optional<QByteArray> {
+            if (f.reports.contains(QStringLiteral("reply too long")) || sent > most)
+                return std::nullopt;
+            const QByteArray line = n++ == 0 ? QByteArray("211-Status follows")
+                                             : QByteArray("211-") + QByteArray::number(n).rightJustified(60, '.');
+            sent += line.size() + 2;
+            return line;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(f.reports.contains(QStringLiteral("reply too long")), 60000);
+        f.control->close();
+        QVERIFY(!handled);
+        QVERIFY(sent < most);
+        const ftp::ControlConnection::ReadCounts counts = f.control->readCounts();
+        QVERIFY2(counts.turns > 1, qPrintable(QString::number(counts.turns)));
+        QVERIFY2(counts.mostLinesInATurn <= quint64(ftp::ControlConnection::kLinesPerTurn),
+            qPrintable(QString::number(counts.mostLinesInATurn)));
+        QVERIFY2(counts.mostBytesWaiting <= 2 * ftp::ControlConnection::kReadSlice,
+            qPrintable(QString::number(counts.mostBytesWaiting)));
+    }
+
+    // A flood of short replies (a line each) reaches the handler whole and in order, over
+    // many turns, no turn reading more than its share of lines.
+    void floodOfRepliesGoesOutInSlices()
+    {
+        Fixture f;
+        QVERIFY(f.connect());
+        const int count = 20 * ftp::ControlConnection::kLinesPerTurn;
+        QList<int> got;
+        f.control->setHandler([&](const FTPResponse &r) { got << r.Text.mid(4).toInt(); });
+        int n = 0;
+        f.flood([&]() -> std::optional<QByteArray> {
+            if (n == count)
+                return std::nullopt;
+            return QByteArray("200 ") + QByteArray::number(n++);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), count, 60000);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(got.at(i), i);
+        const ftp::ControlConnection::ReadCounts counts = f.control->readCounts();
+        QVERIFY(counts.turns >= quint64(count / ftp::ControlConnection::kLinesPerTurn));
+        QVERIFY(counts.mostLinesInATurn <= quint64(ftp::ControlConnection::kLinesPerTurn));
+        QCOMPARE(f.reports, QStringList { QStringLiteral("connected") });
     }
 };
 

@@ -20,15 +20,84 @@ private Q_SLOTS:
         QVERIFY(a);
         QCOMPARE(a->Code, 220);
         QCOMPARE(a->Text, QStringLiteral("220-Welcome"));
+        // with every line of it, as sent
+        QCOMPARE(a->Lines,
+            QStringList({ "220-Welcome", "220-second line", " 220 not the end", "220 ready" }));
         auto b = r.next();
         QCOMPARE(b->Code, 331);
         QCOMPARE(b->Text, QStringLiteral("331 Password"));
+        QCOMPARE(b->Lines, QStringList { "331 Password" });
         QVERIFY(!r.next());
         // a line over the limit is refused, with or without its line end
         ftp::ReplyReader longLine;
         QVERIFY(!longLine.feed(QByteArray(ftp::maxReplyLine + 1, 'x') + "\r\n"));
         ftp::ReplyReader endless;
         QVERIFY(!endless.feed(QByteArray(ftp::maxReplyLine + 1, 'x')));
+    }
+
+    // One reply is kept whole up to its bounds in lines and bytes, and no further: a reply
+    // at a bound comes out with all its lines; one line or one byte more cannot be read on,
+    // and the reader then takes nothing until it is reset. read() takes no more lines than
+    // it is given.
+    void replyBounds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("lines"); // of the reply; 0: too long
+        const auto reply = [](int middle, const QByteArray &line) {
+            QByteArray bytes("211-first\r\n");
+            bytes += QByteArray(line + "\r\n").repeated(middle);
+            bytes += "211 end\r\n";
+            return bytes;
+        };
+        QTest::newRow("2,000 lines") << reply(1998, "211-x") << 2000;
+        QTest::newRow("as many lines as taken") << reply(ftp::maxReplyLines - 2, " x") << ftp::maxReplyLines;
+        QTest::newRow("one line more") << reply(ftp::maxReplyLines - 1, " x") << 0;
+        // Lines of 4,000 bytes and one to fill up to the bound (the first and last lines of
+        // the reply are 9 and 7 bytes).
+        const QByteArray wide(4000, 'w');
+        const int fit = int((ftp::maxReplyBytes - 16) / wide.size());
+        QByteArray middle = QByteArray(wide + "\r\n").repeated(fit - 1);
+        middle += wide;
+        middle += QByteArray(int(ftp::maxReplyBytes - 16 - qsizetype(fit) * wide.size()), 'w');
+        const auto filled = [&](const QByteArray &more) {
+            QByteArray bytes("211-first\r\n");
+            bytes += middle;
+            bytes += more;
+            bytes += "\r\n211 end\r\n";
+            return bytes;
+        };
+        QTest::newRow("as many bytes as taken") << filled(QByteArray()) << fit + 2;
+        QTest::newRow("one byte more") << filled("w") << 0;
+    }
+    void replyBounds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, lines);
+        ftp::ReplyReader r;
+        r.add(bytes + "200 after\r\n");
+        ftp::ReplyReader::State state = ftp::ReplyReader::State::Reading;
+        quint64 before = 0;
+        while (state == ftp::ReplyReader::State::Reading && r.lineWaiting()) {
+            state = r.read(700);
+            QVERIFY(r.linesRead() - before <= 700);
+            before = r.linesRead();
+        }
+        if (lines == 0) {
+            QCOMPARE(state, ftp::ReplyReader::State::ReplyTooLong);
+            QVERIFY(!r.next());
+            r.add("200 late\r\n");
+            QCOMPARE(r.read(700), ftp::ReplyReader::State::ReplyTooLong);
+            QVERIFY(!r.next());
+            return;
+        }
+        QCOMPARE(state, ftp::ReplyReader::State::Reading);
+        const auto reply = r.next();
+        QVERIFY(reply);
+        QCOMPARE(reply->Code, 211);
+        QCOMPARE(reply->Text, QStringLiteral("211-first"));
+        QCOMPARE(reply->Lines.size(), lines);
+        QCOMPARE(reply->Lines.last(), QStringLiteral("211 end"));
+        QCOMPARE(r.next()->Text, QStringLiteral("200 after"));
     }
 
     void listLines_data()

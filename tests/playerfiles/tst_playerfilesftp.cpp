@@ -48,10 +48,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -1672,6 +1676,95 @@ private Q_SLOTS:
         QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Connection closed"));
         QCOMPARE(
             errorSheet(w)->MessageField->text(), QStringLiteral("The server exceeded the 1 second timeout."));
+        QVERIFY(!w->transferState().mySocket->IsConnected());
+    }
+
+    // A server that answers PWD with "211-" and lines without end: the reply is given up at
+    // its bound, long before the flood would end by itself; the sheet says why, the connection
+    // is closed, and the sheet's OK leaves the page as after any other close.
+    void serverThatFloodsItsReply()
+    {
+        ScriptedDialogs dialogs;
+        FakeFtpServer fake;
+        fake.floodVerb = "PWD";
+        App app;
+        Window1 *w = shownWindow(app);
+        connectThroughDialog(w, fake.port(), QStringLiteral("op"), QStringLiteral("x"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 60000);
+        QCOMPARE(visibleSheets(w).size(), 1);
+        QCOMPARE(errorSheet(w)->TitleField->text(), QStringLiteral("Protocol Error"));
+        QCOMPARE(errorSheet(w)->MessageField->text(), QStringLiteral("The server's reply is too long."));
+        QVERIFY(!w->transferState().mySocket->IsConnected());
+        QVERIFY(fake.flooded < fake.floodBytes);
+        QTest::keyClick(errorSheet(w), Qt::Key_Return);
+        QCOMPARE(w->MainPage(), int(MainPage::Deploy));
+        QCOMPARE(w->playerFilesPage()->playerPortStaticText->text(), QStringLiteral("Player Port:"));
+        QCOMPARE(w->playerFilesPage()->FileList->rowCount(), 0);
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // A refusal of the server as the "Protocol Error" sheet shows it: a line of 3,000 letters
+    // wraps within the sheet, and a reply of 2,000 lines shows what fits with how many more
+    // there are; either way the sheet's details hold the whole reply.
+    void longRefusalIsShownWhole_data()
+    {
+        QTest::addColumn<QStringList>("reply");
+        QTest::addColumn<bool>("cutToLines");
+        QTest::newRow("a long line") << QStringList { QStringLiteral("550 ") + QString(3000, u'r') } << false;
+        QStringList lines { QStringLiteral("550-Refused, because:") };
+        for (int i = 1; i < 1999; ++i)
+            lines << QStringLiteral("550-reason %1").arg(i);
+        lines << QStringLiteral("550 End of reasons.");
+        QTest::newRow("2,000 lines") << lines << true;
+    }
+    void longRefusalIsShownWhole()
+    {
+        QFETCH(QStringList, reply);
+        QFETCH(bool, cutToLines);
+        ScriptedDialogs dialogs;
+        FakeFtpServer fake;
+        fake.answers.insert("MKD", reply.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+        App app;
+        Window1 *w = openWindow(app);
+        connectThroughDialog(w, fake.port(), QStringLiteral("op"), QStringLiteral("x"), true);
+        QVERIFY(showsLoginFolder(w));
+        PlayerFilesPage *page = w->playerFilesPage();
+        page->contextMenuAction(QStringLiteral("Create directory"));
+        QTest::keyClicks(page->newDirWin()->dirTextField, QStringLiteral("new"));
+        QTest::keyClick(page->newDirWin()->dirTextField, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(errorSheet(w), 20000);
+        ErrorWin *sheet = errorSheet(w);
+        QCOMPARE(sheet->TitleField->text(), QStringLiteral("Protocol Error"));
+        const QStringList shown = sheet->MessageField->text().split(u'\n');
+        QCOMPARE(shown.first(), reply.first().size() > 1024 ? reply.first().left(1023) + QStringLiteral("\u2026")
+                                                            : reply.first());
+        if (cutToLines) {
+            QVERIFY2(shown.size() < 100, qPrintable(QString::number(shown.size())));
+            QCOMPARE(shown.last(), QStringLiteral("... and %1 more.").arg(2000 - shown.size() + 1));
+        } else {
+            QCOMPARE(shown.size(), 1);
+        }
+        // Every line the message lays out lies within it.
+        QLabel *message = sheet->MessageField;
+        const auto *document = message->findChild<QTextDocument *>();
+        QVERIFY(document);
+        message->heightForWidth(message->width());
+        int lines = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            for (int i = 0; i < layout->lineCount(); ++i, ++lines)
+                QVERIFY(layout->position().x() + layout->lineAt(i).naturalTextWidth() <= message->contentsRect().width() + 0.5);
+        }
+        // The long line wraps into many.
+        QVERIFY2(cutToLines || lines > 10, qPrintable(QString::number(lines)));
+        const auto *details = sheet->findChild<QPlainTextEdit *>(QStringLiteral("messageDetails"));
+        QVERIFY(details);
+        QTRY_COMPARE(details->toPlainText(), reply.join(u'\n'));
+        QVERIFY(sheet->rect().contains(sheet->OKButton->geometry()));
+        QVERIFY(Dialogs::screenRoom(w).contains(sheet->frameGeometry()));
+        if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
+            sheet->grab().save(qEnvironmentVariable("MARLOW2_SHOT") + QLatin1Char('/') + QTest::currentDataTag() + QStringLiteral(".png"));
+        QTest::keyClick(sheet, Qt::Key_Return);
         QVERIFY(!w->transferState().mySocket->IsConnected());
     }
 };
