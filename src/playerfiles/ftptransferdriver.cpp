@@ -326,6 +326,10 @@ void TransferDriver::failed(const Step &step, const FTPResponse &why, bool abort
     if (step.kind == StepKind::Store && (step.attempt > 0 || m_transfer.storeBegun()))
         return removeStored(step, why.Text, !abortServer);
     drop(true);
+    // The server may still be sending: the transfer's reply that it sends once it has seen
+    // the data connection go is not taken for the transfer's end; the failure is this one.
+    if (abortServer)
+        m_session.control().setHandler(nullptr);
     const auto fail = [this, step, why, whole] {
         if (step.kind == StepKind::Confirm)
             return askSizes([this] { confirmed(); }); // the listing confirms nothing: each file is asked

@@ -16,8 +16,8 @@ confirmed, as on a server that keeps less than it took and says nothing of it.
 A file whose name begins with "short" is listed and sized (SIZE) at 4294967296 bytes, while
 its RETR sends what the file holds and confirms it. A file whose name begins with "endless"
 is listed and sized as it is, while its RETR sends bytes without end. A DELE of a name that
-holds "dele550gone" removes the file and answers 550; of one that holds "dele550kept", answers
-550 and keeps it. A name that holds "twice" is listed twice: first as a file of 1 byte, then
+holds "550gone" removes the file and answers 550; of one that holds "550kept", answers 550 and
+keeps it. A name that holds "twice" is listed twice: first as a file of 1 byte, then
 as it is.
 """
 import logging
@@ -101,11 +101,11 @@ class TestFTPHandler(FTPHandler):
         if "keep" in name:
             self.respond("250 File removed.")
             return path
-        if "dele550gone" in name:
+        if "550gone" in name:
             os.remove(path)
             self.respond("550 Could not delete the file.")
             return None
-        if "dele550kept" in name:
+        if "550kept" in name:
             self.respond("550 Could not delete the file.")
             return None
         return super().ftp_DELE(path)

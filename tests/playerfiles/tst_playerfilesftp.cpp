@@ -1143,16 +1143,16 @@ private Q_SLOTS:
             { "DELE made", "failB1.jpg", false,
                 QStringLiteral("Not stored:\n<t>failB1.jpg") + aborted
                     + QStringLiteral(" What was sent was removed again.") },
-            { "DELE answered 550, file gone", "faildele550goneB1.jpg", false,
-                QStringLiteral("Not stored:\n<t>faildele550goneB1.jpg") + aborted
+            { "DELE answered 550, file gone", "fail550goneB1.jpg", false,
+                QStringLiteral("Not stored:\n<t>fail550goneB1.jpg") + aborted
                     + QStringLiteral(" What was sent was removed again.") },
-            { "DELE answered 550, file kept", "faildele550keptB1.jpg", false,
-                QStringLiteral("<s>") + heldInPart + QStringLiteral("faildele550keptB1.jpg") + aborted },
-            { "no SIZE, DELE answered 550, file gone", "faildele550goneB1.jpg", true,
-                QStringLiteral("Not stored:\n<t>faildele550goneB1.jpg") + aborted
+            { "DELE answered 550, file kept", "fail550keptB1.jpg", false,
+                QStringLiteral("<s>") + heldInPart + QStringLiteral("fail550keptB1.jpg") + aborted },
+            { "no SIZE, DELE answered 550, file gone", "fail550goneB1.jpg", true,
+                QStringLiteral("Not stored:\n<t>fail550goneB1.jpg") + aborted
                     + QStringLiteral(" What was sent was removed again.") },
-            { "no SIZE, DELE answered 550, file kept", "faildele550keptB1.jpg", true,
-                QStringLiteral("<s>") + heldInPart + QStringLiteral("faildele550keptB1.jpg") + aborted },
+            { "no SIZE, DELE answered 550, file kept", "fail550keptB1.jpg", true,
+                QStringLiteral("<s>") + heldInPart + QStringLiteral("fail550keptB1.jpg") + aborted },
             { "no SIZE, listed whole", "B1.jpg", true, QString() },
             { "no SIZE, stored short", "cutB1.jpg", true,
                 QStringLiteral("<s>") + heldInPart
@@ -1273,7 +1273,7 @@ private Q_SLOTS:
         // What the report says is what the server holds.
         const QFileInfo held(remote + file);
         if (file.startsWith(QLatin1String("gone")) || file == QLatin1String("failB1.jpg")
-            || file.contains(QLatin1String("dele550gone")))
+            || file.contains(QLatin1String("550gone")))
             QVERIFY(!held.exists());
         else if (file.startsWith(QLatin1String("fail")) || file.startsWith(QLatin1String("cut")))
             QCOMPARE(held.size(), 50000);
