@@ -273,6 +273,10 @@ void Transfer::commit()
     // asked it). The local file gets its name once every byte is written.
     reportProgress(true);
     m_localPhase = LocalPhase::Committing;
+    // A write that failed while the server was asked is told now: the data connection that
+    // would have told it is gone.
+    if (m_target->state() == DownloadTarget::State::Failed)
+        return m_reports.localFailed();
     m_target->commit();
     m_reports.awaitLocal(m_localPath);
 }
