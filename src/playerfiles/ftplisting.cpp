@@ -126,27 +126,42 @@ int monthOf(const QByteArray &name)
     return 0;
 }
 
-// Splits off the first count blank-separated fields; rest is what follows the last one
-// after a single run of blanks (so names keep inner and trailing blanks).
-bool splitFields(const QByteArray &line, int count, QList<QByteArray> &fields, QByteArray &rest)
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Splits off the first count blank-separated fields; end is where the last of them ends.
+bool splitFields(const QByteArray &line, int count, QList<QByteArray> &fields, qsizetype &end)
 {
     qsizetype i = 0;
     const qsizetype n = line.size();
     fields.clear();
     while (fields.size() < count) {
-        while (i < n && (line[i] == ' ' || line[i] == '\t'))
+        while (i < n && isBlank(line[i]))
             ++i;
         const qsizetype start = i;
-        while (i < n && line[i] != ' ' && line[i] != '\t')
+        while (i < n && !isBlank(line[i]))
             ++i;
         if (start == i)
             return false;
         fields.append(line.mid(start, i - start));
     }
-    while (i < n && (line[i] == ' ' || line[i] == '\t'))
-        ++i;
-    rest = line.mid(i);
-    return !rest.isEmpty();
+    end = i;
+    return true;
+}
+
+// The name that follows the fields, which end at end: the line's own bytes after blanks
+// separators of them (the name keeps any blank of its own, before, inside or after it).
+// None when the line has no name.
+std::optional<QByteArray> nameAfter(const QByteArray &line, qsizetype end, qsizetype separators)
+{
+    if (end + separators >= line.size())
+        return std::nullopt;
+    for (qsizetype i = end; i < end + separators; ++i)
+        if (!isBlank(line[i]))
+            return std::nullopt;
+    return line.mid(end + separators);
 }
 
 bool allDigits(const QByteArray &s)
@@ -167,15 +182,21 @@ std::optional<FTPListItem> parseUnix(const QByteArray &line, const QDateTime &no
     if (line.size() < 10)
         return std::nullopt;
     QList<QByteArray> f;
-    QByteArray name;
-    // mode links owner group size month day time-or-year name; some servers omit the group
+    qsizetype end = 0;
+    // mode links owner group size month day time-or-year name; some servers omit the group.
+    // The name is what follows the time or year and the one blank after it, as it stands:
+    // " T5.jpg" is a name of its own, not T5.jpg.
     int sizeIndex = 4;
-    const bool withGroup = splitFields(line, 8, f, name) && allDigits(f[4]) && monthOf(f[5]) != 0;
+    const bool withGroup = splitFields(line, 8, f, end) && allDigits(f[4]) && monthOf(f[5]) != 0;
     if (!withGroup) {
         sizeIndex = 3;
-        if (!splitFields(line, 7, f, name) || !allDigits(f[3]) || monthOf(f[4]) == 0)
+        if (!splitFields(line, 7, f, end) || !allDigits(f[3]) || monthOf(f[4]) == 0)
             return std::nullopt;
     }
+    const std::optional<QByteArray> listedName = nameAfter(line, end, 1);
+    if (!listedName)
+        return std::nullopt;
+    QByteArray name = *listedName;
     const int month = monthOf(f[sizeIndex + 1]);
     const int day = f[sizeIndex + 2].toInt();
     const QByteArray &yt = f[sizeIndex + 3];
@@ -215,8 +236,8 @@ std::optional<FTPListItem> parseUnix(const QByteArray &line, const QDateTime &no
 std::optional<FTPListItem> parseDos(const QByteArray &line)
 {
     QList<QByteArray> f;
-    QByteArray name;
-    if (!splitFields(line, 3, f, name))
+    qsizetype end = 0;
+    if (!splitFields(line, 3, f, end))
         return std::nullopt;
     static const QRegularExpression dateRe(QStringLiteral("^(\\d{2})-(\\d{2})-(\\d{2}|\\d{4})$"));
     static const QRegularExpression timeRe(QStringLiteral("^(\\d{1,2}):(\\d{2})([AaPp][Mm])?$"));
@@ -238,15 +259,27 @@ std::optional<FTPListItem> parseDos(const QByteArray &line)
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     FTPListItem item;
+    // A file's name follows its size and one blank. A folder's name follows "<DIR>" in a field
+    // as wide as the sizes' column, ten blanks after it where the name stands in the column
+    // of the files' names; where fewer follow, the name begins after all of them.
+    qsizetype separators = 1;
     if (f[2].toUpper() == "<DIR>") {
         item.IsDirectory = true;
+        constexpr qsizetype kDirPadding = 10;
+        qsizetype blanks = 0;
+        while (end + blanks < line.size() && isBlank(line[end + blanks]))
+            ++blanks;
+        separators = blanks >= kDirPadding ? kDirPadding : blanks;
     } else if (allDigits(f[2])) {
         item.IsFile = true;
         item.Size = f[2].toDouble();
     } else {
         return std::nullopt;
     }
-    item.Name = QString::fromUtf8(name);
+    const std::optional<QByteArray> name = nameAfter(line, end, separators);
+    if (!name)
+        return std::nullopt;
+    item.Name = QString::fromUtf8(*name);
     item.LastModified = QDateTime(date, time);
     return item;
 }

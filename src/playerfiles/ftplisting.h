@@ -123,7 +123,10 @@ private:
 // ("drwxr-xr-x 2 user group 4096 Jan  1 12:00 name", also "l...  name -> target") and DOS
 // form ("01-31-24  10:15AM  <DIR>  name", "01-31-24  10:15AM  1234 name"). Summary lines
 // ("total 12"), "." and ".." and unreadable lines give nothing. now decides the year of a
-// Unix date without one.
+// Unix date without one. A name is the line's own bytes after its fields: in Unix form after
+// the time or year and one blank, in DOS form after a file's size and one blank, or after a
+// folder's "<DIR>" and the blanks that pad it (ten, in the usual layout), so a blank that
+// begins a name is kept.
 std::optional<FTPListItem> parseListLine(
     const QByteArray &line, const QString &folder, const QDateTime &now = QDateTime::currentDateTime());
 // A whole LIST reply (lines ended by CR LF or LF).

@@ -269,10 +269,14 @@ void Transfer::closeSource()
 
 void Transfer::commit()
 {
-    // The server's end-of-transfer reply has said the file is whole, also when it grew or
-    // shrank since it was listed. The local file gets its name once every byte is written.
+    // The server has confirmed the transfer, and holds as many bytes as arrived (the owner
+    // asked it). The local file gets its name once every byte is written.
     reportProgress(true);
     m_localPhase = LocalPhase::Committing;
+    // A write that failed while the server was asked is told now: the data connection that
+    // would have told it is gone.
+    if (m_target->state() == DownloadTarget::State::Failed)
+        return m_reports.localFailed();
     m_target->commit();
     m_reports.awaitLocal(m_localPath);
 }
@@ -424,6 +428,13 @@ void Transfer::drainData()
         }
         bytes.truncate(n);
         m_done += n;
+        if (m_total >= 0 && m_done > mostReceived(m_total))
+            return m_reports.failed(FTPResponse { 0,
+                                        QStringLiteral("the server sent more than %1 bytes of a file it gave as "
+                                                       "%2 bytes, so the transfer was stopped")
+                                            .arg(mostReceived(m_total))
+                                            .arg(m_total) },
+                true);
         m_target->write(std::move(bytes));
     }
     reportProgress(false);

@@ -110,7 +110,8 @@ public:
     bool sourceChanged() const { return m_source && m_source->changed(); }
     // The upload's source is let go.
     void closeSource();
-    // A download's file gets its final name: committed (or localFailed) follows.
+    // A download whose server confirmed it and holds what it received gets its final name:
+    // committed (or localFailed) follows.
     void commit();
     // The listing received (emptied here).
     QByteArray takeListing();
@@ -132,6 +133,13 @@ public:
     // Every byte of the upload's file is in the data connection.
     bool sourceDone() const { return m_sourceDone; }
     qint64 total() const { return m_total; }
+    // A download: the bytes of its file received.
+    qint64 received() const { return m_kind == Kind::Retrieve ? m_done : 0; }
+    // The most a download whose listing gave it size bytes may receive: a file may grow while
+    // it is fetched (a log the player writes meanwhile), by a quarter of its size and 1 MiB at
+    // most; a server that sends more is broken or hostile and would fill the disk, so the
+    // transfer is stopped there and named.
+    static constexpr qint64 mostReceived(qint64 size) { return size + size / 4 + (qint64(1) << 20); }
     // An upload: the bytes of its file written into the data connection.
     qint64 handed() const { return m_handed; }
     // The local file failed: whether it was the upload's source, and the system's error.

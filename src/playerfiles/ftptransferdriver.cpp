@@ -8,7 +8,6 @@
 #include "playerfiles/ftpsession.h"
 #include "playerfiles/serverholds.h"
 
-#include <QHash>
 #include <QTimer>
 
 namespace marlow2::ftp {
@@ -182,10 +181,8 @@ void TransferDriver::maybeDone(const Step &step)
         return removeStored(step, sourceRefusal(step.local, QStringLiteral("changed while it was copied")), true);
     }
     m_transfer.closeSource();
-    if (step.kind == StepKind::Retrieve) {
-        askPassiveAhead();
-        return m_transfer.commit(); // the step is done once the file has its name
-    }
+    if (step.kind == StepKind::Retrieve)
+        return checkReceived(step);
     if (step.kind == StepKind::List || step.kind == StepKind::Confirm) {
         const QByteArray bytes = m_transfer.takeListing();
         return listed(step, bytes);
@@ -215,6 +212,32 @@ void TransferDriver::checkStored(const Step &step, qint64 sent)
         if (holding.held == Held::Whole || holding.held == Held::Unasked)
             return m_run.stepDone();
         m_run.stepFailed(step, FTPResponse { 0, holding.why });
+    };
+    // The progress goes on naming the file.
+    m_session.control().send(QStringLiteral("SIZE ") + step.remote, judge, {});
+}
+
+// A download whose transfer the server has confirmed counts as received only when as many
+// bytes arrived as the server holds: its SIZE tells, or, on a server that does not take SIZE
+// at all, the size the listing gave. A file received short (a transfer the server ended early)
+// or long (one that grew or changed since) is named with both counts and kept under no name.
+void TransferDriver::checkReceived(const Step &step)
+{
+    const qint64 received = m_transfer.received();
+    const auto judge = [this, step, received](const FTPResponse &r) {
+        if (toldSize(r))
+            m_session.noteSizeTold();
+        Holding holding = heldBySize(r, Asked::Retrieved, received);
+        if (holding.held == Held::Unasked && m_session.tellsSizes())
+            holding = unaskedOfOne(holding);
+        else if (holding.held == Held::Unasked)
+            holding = heldByListing(step.size >= 0,
+                { step.size >= 0, step.size >= 0 ? std::optional<qint64>(step.size) : std::nullopt },
+                Asked::Retrieved, received);
+        if (holding.held != Held::Whole)
+            return failed(step, FTPResponse { 0, holding.why }, false);
+        askPassiveAhead();
+        m_transfer.commit(); // the step is done once the file has its name
     };
     // The progress goes on naming the file.
     m_session.control().send(QStringLiteral("SIZE ") + step.remote, judge, {});
@@ -256,20 +279,13 @@ void TransferDriver::confirm(const Step &step)
 
 // A file the listing shows whole, with nothing else of its name, is confirmed; any other is
 // asked its SIZE, which decides as it does after a single file (a listing cut short, or one
-// that shows the file short, larger or not at all, confirms nothing of it).
-void TransferDriver::confirmListed(const Step &step, const FTPListing &listing)
+// that shows the file short, larger, twice or not at all, confirms nothing of it).
+void TransferDriver::confirmListed(const FTPListing &listing)
 {
-    QHash<QString, qint64> sizes;
-    for (const FTPListItem &item : listing.items()) {
-        const qint64 size = item.IsFile && !item.IsLink ? qint64(item.Size) : -1;
-        const auto seen = sizes.constFind(item.Name);
-        sizes.insert(item.Name, seen == sizes.cend() || *seen == size ? size : -1);
-    }
+    const ListedFiles listed(listing);
     for (qsizetype i = 0; i < m_run.toConfirm.size();) {
         const auto &file = m_run.toConfirm.at(i);
-        const auto size = sizes.constFind(file.step.remote);
-        if (size != sizes.cend() && *size >= 0
-            && heldByListing(true, *size, Asked::Stored, file.sent).held == Held::Whole)
+        if (heldByListing(true, listed.of(file.step.remote), Asked::Stored, file.sent).held == Held::Whole)
             m_run.sizeJudged(i, {});
         else
             ++i;
@@ -310,6 +326,10 @@ void TransferDriver::failed(const Step &step, const FTPResponse &why, bool abort
     if (step.kind == StepKind::Store && (step.attempt > 0 || m_transfer.storeBegun()))
         return removeStored(step, why.Text, !abortServer);
     drop(true);
+    // The server may still be sending: the transfer's reply that it sends once it has seen
+    // the data connection go is not taken for the transfer's end; the failure is this one.
+    if (abortServer)
+        m_session.control().setHandler(nullptr);
     const auto fail = [this, step, why, whole] {
         if (step.kind == StepKind::Confirm)
             return askSizes([this] { confirmed(); }); // the listing confirms nothing: each file is asked
@@ -364,8 +384,9 @@ void TransferDriver::localFailed(const Step &step)
 // transfer): the data connection is dropped, the server brought back in step (unless
 // serverDone: it has answered the transfer, or none ran), and the file deleted there. It is
 // named as held in part until the server shows it no longer has the file (its SIZE after the
-// delete; on a server that does not take SIZE, the listing after the upload), so that a
-// delete answered but not made, a Cancel or a lost connection meanwhile names it too.
+// delete, whatever the delete answered; on a server that does not take SIZE, the listing
+// after the upload), so that a delete answered but not made, a Cancel or a lost connection
+// meanwhile names it too, and a delete refused for a file that went counts as made.
 void TransferDriver::removeStored(const Step &step, const QString &why, bool serverDone)
 {
     auto &o = m_run.operation(step.op);
@@ -390,13 +411,11 @@ void TransferDriver::removeStored(const Step &step, const QString &why, bool ser
         }
         m_run.stepFailed(step, FTPResponse { 0, why });
     };
-    const auto remove = [this, step, why, removed] {
-        m_session.send(
-            QStringLiteral("DELE ") + step.remote, [this, step, why, removed](const FTPResponse &r) {
-                if (!isCodeClass(r, 2))
-                    return m_run.stepFailed(step, FTPResponse { 0, why });
-                m_session.send(QStringLiteral("SIZE ") + step.remote, removed);
-            });
+    // Whatever the DELE's reply, what the server holds after it tells: a 550 may come for a
+    // file that went, a 250 for one that stayed.
+    const auto remove = [this, step, removed] {
+        m_session.send(QStringLiteral("DELE ") + step.remote,
+            [this, step, removed](const FTPResponse &) { m_session.send(QStringLiteral("SIZE ") + step.remote, removed); });
     };
     drop();
     if (serverDone)
@@ -541,7 +560,7 @@ void TransferDriver::readListing(const Step &step, quint64 serial)
     const FTPListing result = m_reading->take();
     m_reading.reset();
     if (step.kind == StepKind::Confirm)
-        return confirmListed(step, result);
+        return confirmListed(result);
     if (step.purpose == StepPlan::ListPurpose::Show) {
         m_run.showListing(result, step.flag);
         return m_run.stepDone();

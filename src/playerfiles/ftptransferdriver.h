@@ -4,7 +4,7 @@
 // queue, over one ftp::Transfer: the local file first, then the passive data connection
 // (PASV, else EPSV), the transfer's command and its replies, and what the end of a transfer
 // means (a listing read in slices, a stored file asked its size, a source that changed sent
-// once more, a download given its final name). A transfer that goes wrong keeps nothing
+// once more, a download asked its size and given its final name). A transfer that goes wrong keeps nothing
 // under its final name: what the server stored of an upload is deleted again, and the server
 // is brought back in step when it may still be sending.
 
@@ -78,7 +78,8 @@ private:
     void checkStored(const Step &step, qint64 sent);
     // What the server's SIZE reply r tells of a stored file, noted on its operation.
     Holding judgeSize(const Step &step, const QString &path, qint64 sent, const FTPResponse &r);
-    void confirmListed(const Step &step, const FTPListing &listing);
+    void confirmListed(const FTPListing &listing);
+    void checkReceived(const Step &step);
     // The Confirm step has ended: the next step runs.
     void confirmed();
     void failed(const Step &step, const FTPResponse &why, bool abortServer, bool whole = false);

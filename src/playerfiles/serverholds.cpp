@@ -14,11 +14,14 @@ std::optional<qint64> sizeOf(const FTPResponse &reply)
     return ok && size >= 0 ? std::optional<qint64>(size) : std::nullopt;
 }
 
-// The size held against the bytes sent.
-Holding againstSent(qint64 held, qint64 sent)
+// The size held against the bytes sent (or, for a download, received).
+Holding againstSent(qint64 held, qint64 sent, Asked asked)
 {
     if (held == sent)
         return { Held::Whole, {} };
+    if (asked == Asked::Retrieved)
+        return { sent < held ? Held::InPart : Held::NotConfirmed,
+            QStringLiteral("received %1 of %2 bytes").arg(sent).arg(held) };
     if (held < sent)
         return { Held::InPart, QStringLiteral("%1 of %2 bytes were stored").arg(held).arg(sent) };
     return { Held::NotConfirmed,
@@ -47,20 +50,49 @@ Holding heldBySize(const FTPResponse &reply, Asked asked, qint64 sent)
     }
     if (!size)
         return { Held::NotConfirmed, noSize };
-    return againstSent(*size, sent);
+    return againstSent(*size, sent, asked);
 }
 
-Holding heldByListing(bool listed, std::optional<qint64> size, Asked asked, qint64 sent)
+Holding heldByListing(bool listed, const ListedFiles::Shown &shown, Asked asked, qint64 sent)
 {
     if (asked == Asked::Deleted)
-        return listed && !size ? Holding { Held::Absent, {} } : Holding { Held::InPart, {} };
+        return listed && !shown.present ? Holding { Held::Absent, {} } : Holding { Held::InPart, {} };
+    if (asked == Asked::Retrieved && (!listed || !shown.size))
+        return { Held::NotConfirmed, QStringLiteral("the server tells no sizes, and no listing gave its size") };
     if (!listed)
         return { Held::NotConfirmed,
             QStringLiteral("the server tells no sizes, and its folder was not listed") };
-    if (!size)
+    if (!shown.present)
         return { Held::NotConfirmed,
             QStringLiteral("the server tells no sizes, and the listing of its folder does not show it") };
-    return againstSent(*size, sent);
+    if (!shown.size)
+        return { Held::NotConfirmed,
+            QStringLiteral("the server tells no sizes, and the listing of its folder does not show it as "
+                           "one file") };
+    return againstSent(*shown.size, sent, asked);
+}
+
+ListedFiles::ListedFiles(const FTPListing &listing)
+{
+    for (const FTPListItem &item : listing.items())
+        add(item.Name, item.IsFile && !item.IsLink ? std::optional<qint64>(qint64(item.Size)) : std::nullopt);
+}
+
+void ListedFiles::add(const QString &name, std::optional<qint64> fileSize)
+{
+    // A name listed twice tells of no one file, whatever sizes its entries give.
+    if (m_names.contains(name))
+        m_names.insert(name, std::nullopt);
+    else
+        m_names.insert(name, fileSize);
+}
+
+ListedFiles::Shown ListedFiles::of(const QString &name) const
+{
+    const auto at = m_names.constFind(name);
+    if (at == m_names.cend())
+        return {};
+    return { true, *at };
 }
 
 Holding unaskedOfOne(const Holding &unasked)

@@ -27,23 +27,20 @@ QString withoutTrailingSlash(QString folder)
 }
 
 // What the listing after the upload shows of the file: whether its folder was listed, and
-// the size it shows for the file (none: the folder does not hold it).
-std::pair<bool, std::optional<qint64>> listedAs(const UploadFacts &facts, const QString &path)
+// what it shows of the file's name.
+std::pair<bool, ftp::ListedFiles::Shown> listedAs(const UploadFacts &facts, const QString &path)
 {
     if (!facts.folderListed
         || withoutTrailingSlash(ftp::remoteFolder(path)) != withoutTrailingSlash(facts.listedFolder))
-        return { false, std::nullopt };
-    const auto size = facts.listedFiles.constFind(ftp::remoteName(path));
-    if (size == facts.listedFiles.cend())
-        return { true, std::nullopt };
-    return { true, *size };
+        return { false, {} };
+    return { true, facts.listedFiles.of(ftp::remoteName(path)) };
 }
 
 // The listing after the upload shows that the server does not hold the file.
 bool listedAbsent(const UploadFacts &facts, const QString &path)
 {
-    const auto [listed, size] = listedAs(facts, path);
-    return listed && !size;
+    const auto [listed, shown] = listedAs(facts, path);
+    return listed && !shown.present;
 }
 
 // The operation as the server's later answers leave it: a file whose SIZE the server did not
@@ -57,8 +54,8 @@ FTPQueue::Operation settled(FTPQueue::Operation op, const UploadFacts &facts, bo
         if (facts.sizesTold) {
             holding = ftp::unaskedOfOne({ ftp::Held::Unasked, file.why });
         } else {
-            const auto [listed, size] = listedAs(facts, file.path);
-            holding = ftp::heldByListing(listed, size, ftp::Asked::Stored, file.sent);
+            const auto [listed, shown] = listedAs(facts, file.path);
+            holding = ftp::heldByListing(listed, shown, ftp::Asked::Stored, file.sent);
             *awaits = *awaits || !facts.folderListed;
         }
         if (holding.held == ftp::Held::Whole)
@@ -80,9 +77,9 @@ FTPQueue::Operation settled(FTPQueue::Operation op, const UploadFacts &facts, bo
     for (const QString &path : std::as_const(op.removalUnasked)) {
         if (facts.sizesTold)
             continue; // its SIZE was an error for that file: held in part
-        const auto [listed, size] = listedAs(facts, path);
+        const auto [listed, shown] = listedAs(facts, path);
         *awaits = *awaits || !facts.folderListed;
-        if (ftp::heldByListing(listed, size, ftp::Asked::Deleted).held != ftp::Held::Absent)
+        if (ftp::heldByListing(listed, shown, ftp::Asked::Deleted).held != ftp::Held::Absent)
             continue;
         if (op.cutShort == path)
             op.cutShort.clear();
@@ -195,13 +192,18 @@ UploadOutcome uploadOutcome(const QList<FTPQueue::Operation> &operations, const 
     outcome.whole = allDone && facts.leftOut.isEmpty() && facts.folderProblem.isEmpty();
     if (outcome.whole)
         return outcome;
+    // What the listing after the upload shows of the REBOOT file: listed once as a file, its
+    // size; listed otherwise (twice, or not as a file), something of that name.
+    const auto [rebootFolderListed, reboot] = facts.rebootTarget.isEmpty()
+        ? std::pair<bool, ftp::ListedFiles::Shown> { false, {} }
+        : listedAs(facts, facts.rebootTarget);
     if (facts.restartHeldBack && !facts.serverMode)
         outcome.restartNote = QStringLiteral("No reboot was requested.");
-    else if (facts.restartHeldBack && facts.folderListed && facts.rebootListed)
-        outcome.restartNote = QStringLiteral("The server holds a REBOOT file (")
-            + sizeCount(double(*facts.rebootListed))
+    else if (facts.restartHeldBack && rebootFolderListed && reboot.size)
+        outcome.restartNote = QStringLiteral("The server holds a REBOOT file (") + sizeCount(double(*reboot.size))
             + QStringLiteral("), so the players may restart.");
-    else if (facts.restartHeldBack && !facts.folderListed && rebootBegun)
+    else if (facts.restartHeldBack
+        && ((rebootFolderListed && reboot.present) || (!facts.folderListed && rebootBegun)))
         outcome.restartNote
             = QStringLiteral("The REBOOT file may be on the server, so the players may restart.");
     else if (facts.restartHeldBack)

@@ -7,6 +7,7 @@
 // connection) asks this rule.
 
 #include "playerfiles/ftpsocket.h"
+#include "playerfiles/serverholds.h"
 
 #include <QHash>
 #include <QList>
@@ -29,14 +30,13 @@ struct UploadFacts
     // the upload (a player without its media folder); empty otherwise.
     QString folderProblem;
     // Server mode: where the REBOOT file goes; whether the folder it goes into was listed
-    // after the upload, and the size of the REBOOT file that listing showed (none: no such
-    // file). A REBOOT file on the server makes the players restart, whoever stored it.
+    // after the upload (what that listing shows of the REBOOT file is read from listedFiles).
+    // A REBOOT file on the server makes the players restart, whoever stored it.
     QString rebootTarget;
     bool folderListed = false;
-    std::optional<qint64> rebootListed;
-    // The folder that listing showed, and the files in it: each name with its size.
+    // The folder that listing showed, and what it shows of the names in it.
     QString listedFolder;
-    QHash<QString, qint64> listedFiles;
+    ftp::ListedFiles listedFiles;
     // The server answered SIZE with a size on this connection: it has the command, and its
     // listing is not asked what it holds.
     bool sizesTold = false;

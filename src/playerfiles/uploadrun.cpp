@@ -412,13 +412,7 @@ bool UploadRun::stepCompleted(const FTPQueue &finished, bool pendingUpload)
             // REBOOT file there?
             m_state.facts.folderListed = true;
             m_state.facts.listedFolder = listing.Path;
-            for (const FTPListItem &item : listing.items()) {
-                if (!item.IsFile)
-                    continue;
-                m_state.facts.listedFiles.insert(item.Name, qint64(item.Size));
-                if (!m_state.facts.rebootTarget.isEmpty() && item.Path == m_state.facts.rebootTarget)
-                    m_state.facts.rebootListed = qint64(item.Size);
-            }
+            m_state.facts.listedFiles = ftp::ListedFiles(listing);
         }
         if (std::exchange(m_state.checking, false)) {
             // The listing has told what a server without SIZE holds: the upload goes on when
@@ -527,7 +521,6 @@ void UploadRun::forgetListing()
     m_state.facts.folderListed = false;
     m_state.facts.listedFolder.clear();
     m_state.facts.listedFiles.clear();
-    m_state.facts.rebootListed.reset();
 }
 
 void UploadRun::listFolder()

@@ -12,6 +12,13 @@ A file whose name begins with "unreadable" is refused on RETR, as a file the ser
 read (the tests may run as root, for whom no file mode forbids reading). A stored file whose
 name begins with "cut" keeps only the first half of its bytes once its transfer has been
 confirmed, as on a server that keeps less than it took and says nothing of it.
+
+A file whose name begins with "short" is listed and sized (SIZE) at 4294967296 bytes, while
+its RETR sends what the file holds and confirms it. A file whose name begins with "endless"
+is listed and sized as it is, while its RETR sends bytes without end. A DELE of a name that
+holds "550gone" removes the file and answers 550; of one that holds "550kept", answers 550 and
+keeps it. A name that holds "twice" is listed twice: first as a file of 1 byte, then
+as it is.
 """
 import logging
 import os
@@ -19,6 +26,7 @@ import socket
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP
 from pyftpdlib.servers import FTPServer
 
@@ -89,9 +97,17 @@ class TestFTPHandler(FTPHandler):
             super().ftp_SIZE(path)
 
     def ftp_DELE(self, path):
-        if "keep" in os.path.basename(path):
+        name = os.path.basename(path)
+        if "keep" in name:
             self.respond("250 File removed.")
             return path
+        if "550gone" in name:
+            os.remove(path)
+            self.respond("550 Could not delete the file.")
+            return None
+        if "550kept" in name:
+            self.respond("550 Could not delete the file.")
+            return None
         return super().ftp_DELE(path)
 
     def ftp_RETR(self, file):
@@ -111,6 +127,49 @@ class TestFTPHandler(FTPHandler):
                 f.write(b"0123456789")
 
 
+SHORT_LISTED_SIZE = 4294967296
+
+
+class Endless:
+    """A file to send that never ends."""
+
+    def __init__(self, name):
+        self.name = name
+        self.closed = False
+
+    def read(self, size=-1):
+        return b"e" * (size if size and size > 0 else 65536)
+
+    def close(self):
+        self.closed = True
+
+
+class TestFS(AbstractedFS):
+    def lstat(self, path):
+        st = super().lstat(path)
+        if os.path.basename(path).startswith("short"):
+            fields = list(st[:10])
+            fields[6] = SHORT_LISTED_SIZE  # st_size
+            return os.stat_result(fields)
+        return st
+
+    def getsize(self, path):
+        if os.path.basename(path).startswith("short"):
+            return SHORT_LISTED_SIZE
+        return super().getsize(path)
+
+    def open(self, filename, mode):
+        if "r" in mode and os.path.basename(filename).startswith("endless"):
+            return Endless(filename)
+        return super().open(filename, mode)
+
+    def format_list(self, basedir, listing, ignore_err=True):
+        for basename in listing:
+            if "twice" in basename:
+                yield ("-rw-r--r--   1 op       op              1 Jan 01 00:00 %s\r\n" % basename).encode("utf8")
+            yield from super().format_list(basedir, [basename], ignore_err)
+
+
 class SmallWindowPassiveDTP(PassiveDTP):
     def __init__(self, cmd_channel, extmode=False):
         super().__init__(cmd_channel, extmode)
@@ -126,6 +185,7 @@ def main():
     handler = TestFTPHandler
     handler.authorizer = authorizer
     handler.home = home
+    handler.abstracted_fs = TestFS
     handler.passive_ports = None
     if len(sys.argv) > 4:
         GatedDTPHandler.gate = sys.argv[4]

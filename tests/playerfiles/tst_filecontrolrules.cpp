@@ -188,13 +188,15 @@ private Q_SLOTS:
     void restartNotes_data()
     {
         QTest::addColumn<bool>("listed");
-        QTest::addColumn<qint64>("rebootSize"); // -1: none listed
+        QTest::addColumn<qint64>("rebootSize"); // -1: none listed; -2: listed twice
         QTest::addColumn<bool>("rebootBegun");
         QTest::addColumn<QString>("note");
         QTest::newRow("listed, none there") << true << qint64(-1) << true << "No REBOOT file was stored.";
         QTest::newRow("listed, empty one there")
             << true << qint64(0) << false
             << "The server holds a REBOOT file (0 bytes), so the players may restart.";
+        QTest::newRow("listed twice")
+            << true << qint64(-2) << false << "The REBOOT file may be on the server, so the players may restart.";
         QTest::newRow("not listed, begun")
             << false << qint64(-1) << true
             << "The REBOOT file may be on the server, so the players may restart.";
@@ -217,8 +219,13 @@ private Q_SLOTS:
         facts.restartHeldBack = true;
         facts.rebootTarget = reboot.remotePath;
         facts.folderListed = listed;
-        if (rebootSize >= 0)
-            facts.rebootListed = rebootSize;
+        facts.listedFolder = QStringLiteral("/media/");
+        if (listed && rebootSize >= 0)
+            facts.listedFiles.add(QStringLiteral("REBOOT"), rebootSize);
+        if (listed && rebootSize == -2) {
+            facts.listedFiles.add(QStringLiteral("REBOOT"), 0);
+            facts.listedFiles.add(QStringLiteral("REBOOT"), 12);
+        }
         QTEST(uploadOutcome({ reboot }, facts).restartNote, "note");
     }
 
@@ -268,7 +275,7 @@ private Q_SLOTS:
         facts.folderListed = listed;
         facts.listedFolder = QStringLiteral("/media/");
         for (const QString &name : std::as_const(listedFiles))
-            facts.listedFiles.insert(name, 2);
+            facts.listedFiles.add(name, 2);
         QTEST(detailsText(uploadOutcome(operations, facts)), "details");
     }
 
@@ -281,7 +288,8 @@ private Q_SLOTS:
         QTest::addColumn<FTPQueue::Operation>("operation");
         QTest::addColumn<bool>("sizesTold");
         QTest::addColumn<bool>("listed"); // /media/ was listed after the upload
-        QTest::addColumn<qint64>("listedSize"); // of /media/b.mpg there, -1: not shown
+        QTest::addColumn<qint64>("listedSize"); // of /media/b.mpg there, -1: not shown, -2: shown
+                                                // twice (100 and 40 bytes)
         QTest::addColumn<bool>("awaits");
         QTest::addColumn<QString>("details"); // "": the upload is whole
         FTPQueue::Operation stored
@@ -303,6 +311,11 @@ private Q_SLOTS:
         QTest::newRow("stored, not in the listing") << stored << false << true << qint64(-1) << false
                                                     << notConfirmed
                 + QStringLiteral("the server tells no sizes, and the listing of its folder does not show it");
+        QTest::newRow("stored, listed twice")
+            << stored << false << true << qint64(-2) << false
+            << notConfirmed
+                + QStringLiteral("the server tells no sizes, and the listing of its folder does not show it as one "
+                                 "file");
         QTest::newRow("stored, sizes told for other files")
             << stored << true << true << qint64(100) << false
             << notConfirmed + QStringLiteral("the server gave no size for it: 502 No.");
@@ -327,6 +340,7 @@ private Q_SLOTS:
             << "Not stored:\n/media/b.mpg: 451 Failed. What was sent was removed again.";
         QTest::newRow("deleted, still listed")
             << deleted << false << true << qint64(40) << false << heldInPart;
+        QTest::newRow("deleted, listed twice") << deleted << false << true << qint64(-2) << false << heldInPart;
         QTest::newRow("deleted, sizes told for other files")
             << deleted << true << true << qint64(-1) << false << heldInPart;
     }
@@ -341,7 +355,11 @@ private Q_SLOTS:
         facts.folderListed = listed;
         facts.listedFolder = QStringLiteral("/media/");
         if (listed && listedSize >= 0)
-            facts.listedFiles.insert(QStringLiteral("b.mpg"), listedSize);
+            facts.listedFiles.add(QStringLiteral("b.mpg"), listedSize);
+        if (listed && listedSize == -2) {
+            facts.listedFiles.add(QStringLiteral("b.mpg"), 100);
+            facts.listedFiles.add(QStringLiteral("b.mpg"), 40);
+        }
         const UploadOutcome outcome = uploadOutcome({ operation }, facts);
         QTEST(outcome.awaitsListing, "awaits");
         QTEST(detailsText(outcome), "details");

@@ -131,6 +131,24 @@ private Q_SLOTS:
                                      << "f" << 77.0 << QDateTime(QDate(1999, 12, 1), QTime(12, 5));
         QTest::newRow("dos midnight") << QByteArray("02-03-24  12:00AM   1 Z") << "Z"
                                       << "f" << 1.0 << QDateTime(QDate(2024, 2, 3), QTime(0, 0));
+        // A name is the line's own bytes after its fields: a blank that begins it is its own.
+        QTest::newRow("unix leading blank") << QByteArray("-rw-r--r-- 1 o g 6 Mar  1 08:00  T5.jpg") << " T5.jpg"
+                                            << "f" << 6.0 << QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+        QTest::newRow("unix year, leading blanks")
+            << QByteArray("-rw-r--r-- 1 o g 6 Feb 29  2020   x") << "  x"
+            << "f" << 6.0 << QDateTime(QDate(2020, 2, 29), QTime(0, 0));
+        QTest::newRow("no group, leading blank") << QByteArray("-rw-r--r-- 1 ftp 9 Mar  1 08:00  a.ini") << " a.ini"
+                                                 << "f" << 9.0 << QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+        QTest::newRow("link, leading blank") << QByteArray("lrwxrwxrwx 1 o g 4 Mar  1 08:00  up -> /etc") << " up"
+                                             << "l" << 4.0 << QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+        QTest::newRow("dos file, leading blank")
+            << QByteArray("01-31-24  10:15AM                 1234  T5.jpg") << " T5.jpg"
+            << "f" << 1234.0 << QDateTime(QDate(2024, 1, 31), QTime(10, 15));
+        QTest::newRow("dos folder, leading blank")
+            << QByteArray("01-31-24  10:15AM       <DIR>           media") << " media"
+            << "d" << 0.0 << QDateTime(QDate(2024, 1, 31), QTime(10, 15));
+        QTest::newRow("dos folder, narrow") << QByteArray("01-31-24  10:15AM <DIR>  media") << "media"
+                                            << "d" << 0.0 << QDateTime(QDate(2024, 1, 31), QTime(10, 15));
         QTest::newRow("total") << QByteArray("total 12") << ""
                                << "" << 0.0 << QDateTime();
         QTest::newRow("dot") << QByteArray("drwxr-xr-x 2 o g 4096 Jan  1 10:00 .") << ""
@@ -143,6 +161,8 @@ private Q_SLOTS:
                                   << "" << 0.0 << QDateTime();
         QTest::newRow("dos bad size") << QByteArray("01-31-24  10:15AM  12x3 a") << ""
                                       << "" << 0.0 << QDateTime();
+        QTest::newRow("no name after the blank") << QByteArray("-rw-r--r-- 1 o g 5 Jan 24 09:00 ") << ""
+                                                 << "" << 0.0 << QDateTime();
         QTest::newRow("no name") << QByteArray("-rw-r--r-- 1 o g 5 Jan 24 09:00") << ""
                                  << "" << 0.0 << QDateTime();
         QTest::newRow("empty") << QByteArray("\r") << ""

@@ -1099,17 +1099,20 @@ private Q_SLOTS:
     }
 
     // A file counts as stored only when the server holds the bytes sent, and as removed only
-    // when the server no longer has it; whatever else the server answers names the file, and
-    // nothing restarts: the server gets no REBOOT file, the player no reboot request. A server
-    // without SIZE is asked by the listing of the folder, which lets the restart go when it
-    // shows every file whole. Among many small files, which one listing of their folder
-    // confirms, such a file is named alike.
+    // when the server no longer has it, whatever its DELE answered; whatever else the server
+    // answers names the file, and nothing restarts: the server gets no REBOOT file, the player
+    // no reboot request. A server without SIZE is asked by the listing of the folder, which
+    // lets the restart go when it shows every file whole. Among many small files, which one
+    // listing of their folder confirms, such a file is named alike. A listing confirms a file
+    // only by its own name, listed once: a file of the same bytes whose name begins with a
+    // blank is another file, and a name listed twice shows no one file.
     void serverAnswersDecideWhatIsStored_data()
     {
         QTest::addColumn<bool>("serverMode");
         QTest::addColumn<QString>("file"); // sent between T1.jpg and T3.jpg, 100,000 bytes
         QTest::addColumn<bool>("noSize"); // the server has no SIZE command
         QTest::addColumn<bool>("many"); // T4.jpg to T12.jpg follow
+        QTest::addColumn<bool>("blankLed"); // the server holds " " + file, of the same bytes
         // "" when the upload is whole; <t> stands for the folder the files go into
         QTest::addColumn<QString>("informative");
         const QString notConfirmed = QStringLiteral("Sent, but not confirmed as stored:\n<t>");
@@ -1122,6 +1125,7 @@ private Q_SLOTS:
             bool noSize;
             QString informative;
             bool many = false;
+            bool blankLed = false;
         } cases[] = {
             { "removed after 226", "goneB1.jpg", false,
                 notConfirmed
@@ -1143,6 +1147,16 @@ private Q_SLOTS:
             { "DELE made", "failB1.jpg", false,
                 QStringLiteral("Not stored:\n<t>failB1.jpg") + aborted
                     + QStringLiteral(" What was sent was removed again.") },
+            { "DELE answered 550, file gone", "fail550goneB1.jpg", false,
+                QStringLiteral("Not stored:\n<t>fail550goneB1.jpg") + aborted
+                    + QStringLiteral(" What was sent was removed again.") },
+            { "DELE answered 550, file kept", "fail550keptB1.jpg", false,
+                QStringLiteral("<s>") + heldInPart + QStringLiteral("fail550keptB1.jpg") + aborted },
+            { "no SIZE, DELE answered 550, file gone", "fail550goneB1.jpg", true,
+                QStringLiteral("Not stored:\n<t>fail550goneB1.jpg") + aborted
+                    + QStringLiteral(" What was sent was removed again.") },
+            { "no SIZE, DELE answered 550, file kept", "fail550keptB1.jpg", true,
+                QStringLiteral("<s>") + heldInPart + QStringLiteral("fail550keptB1.jpg") + aborted },
             { "no SIZE, listed whole", "B1.jpg", true, QString() },
             { "no SIZE, stored short", "cutB1.jpg", true,
                 QStringLiteral("<s>") + heldInPart
@@ -1174,11 +1188,32 @@ private Q_SLOTS:
                     + QStringLiteral("goneB1.jpg: the server tells no sizes, and the listing of its folder "
                                      "does not show it"),
                 true },
+            { "no SIZE, removed after 226, a blank-led name held", "goneB1.jpg", true,
+                notConfirmed
+                    + QStringLiteral("goneB1.jpg: the server tells no sizes, and the listing of its folder "
+                                     "does not show it"),
+                false, true },
+            { "among many, removed after 226, a blank-led name held", "goneB1.jpg", false,
+                notConfirmed
+                    + QStringLiteral("goneB1.jpg: the server gave no size for it: 550 <t>goneB1.jpg is not "
+                                     "retrievable."),
+                true, true },
+            { "no SIZE, listed twice", "twiceB1.jpg", true,
+                notConfirmed
+                    + QStringLiteral("twiceB1.jpg: the server tells no sizes, and the listing of its folder "
+                                     "does not show it as one file") },
+            { "among many, listed twice", "twiceB1.jpg", false, QString(), true },
+            { "among many, no SIZE, listed twice", "twiceB1.jpg", true,
+                notConfirmed
+                    + QStringLiteral("twiceB1.jpg: the server tells no sizes, and the listing of its folder "
+                                     "does not show it as one file"),
+                true },
         };
         for (const bool serverMode : { false, true }) {
             for (const auto &c : cases) {
                 QTest::addRow("%s, %s", serverMode ? "server" : "player", c.name)
-                    << serverMode << QString::fromLatin1(c.file) << c.noSize << c.many << c.informative;
+                    << serverMode << QString::fromLatin1(c.file) << c.noSize << c.many << c.blankLed
+                    << c.informative;
             }
         }
     }
@@ -1188,6 +1223,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(bool, noSize);
         QFETCH(bool, many);
+        QFETCH(bool, blankLed);
         QFETCH(QString, informative);
         Session session;
         auto &[dialogs, local, app, w] = session;
@@ -1195,6 +1231,8 @@ private Q_SLOTS:
         const QString remote = uploadTargetOnDisk(serverMode);
         if (noSize)
             writeFile(server->root() + QStringLiteral("/.nosize"), "");
+        if (blankLed)
+            writeFile(remote + QLatin1Char(' ') + file, QByteArray(100000, 'b'));
         QVERIFY(connectPage(w, server->port, serverMode));
         PlayerFilesPage *page = w->playerFilesPage();
         writeFile(local.path() + QLatin1Char('/') + file, QByteArray(100000, 'b'));
@@ -1238,7 +1276,8 @@ private Q_SLOTS:
         }
         // What the report says is what the server holds.
         const QFileInfo held(remote + file);
-        if (file.startsWith(QLatin1String("gone")) || file == QLatin1String("failB1.jpg"))
+        if (file.startsWith(QLatin1String("gone")) || file == QLatin1String("failB1.jpg")
+            || file.contains(QLatin1String("550gone")))
             QVERIFY(!held.exists());
         else if (file.startsWith(QLatin1String("fail")) || file.startsWith(QLatin1String("cut")))
             QCOMPARE(held.size(), 50000);

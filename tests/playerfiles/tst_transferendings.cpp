@@ -642,6 +642,57 @@ private Q_SLOTS:
         QVERIFY(totals.contains(3000.0));
     }
 
+    // A download counts as received only when it holds what the server holds, as its SIZE
+    // tells after the transfer: a file listed and sized at 4 GiB whose transfer brings 10
+    // bytes and is confirmed, and one listed at 1,000 bytes whose data never ends (stopped
+    // once past what that size allows), are each named with what happened and kept under no
+    // name here, the data connection's end told to the server; the connection stays.
+    void downloadHoldsWhatTheServerHolds_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("informative"); // empty: received whole, no box
+        QTest::newRow("whole") << "clip.mpg" << QString();
+        QTest::newRow("sent short, then confirmed")
+            << "short.mpg"
+            << "Nothing was received.\n\nNot received:\n/short.mpg: received 10 of 4294967296 bytes";
+        QTest::newRow("sent without end")
+            << "endless.log"
+            << "Nothing was received.\n\nNot received:\n/endless.log: the server sent more than 1049826 "
+               "bytes of a file it gave as 1000 bytes, so the transfer was stopped";
+    }
+    void downloadHoldsWhatTheServerHolds()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, informative);
+        PyFtpServer server;
+        QVERIFY(server.port > 0);
+        // "short…" is listed and sized at 4 GiB, "endless…" is sent without end (ftpserver.py).
+        const QByteArray bytes(file.startsWith(QLatin1String("short")) ? 10 : 1000, 'c');
+        writeFile(server.root() + QLatin1Char('/') + file, bytes);
+        ScriptedDialogs dialogs;
+        QTemporaryDir local;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port, false));
+        QCOMPARE(columnTexts(w->playerFilesPage()->FileList), QStringList { file });
+        w->playerFilesPage()->FileList->setSelected(0, true);
+        dialogs.setNextFileName(local.path());
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        if (informative.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                QFile::exists(local.filePath(file)) && w->transferState().mySocket->IsIdle(), 20000);
+            QCOMPARE(dialogs.texts(), QStringList());
+            QCOMPARE(readFile(local.filePath(file)), bytes);
+        } else {
+            QVERIFY(reported(w, dialogs));
+            QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
+            QCOMPARE(dialogs.shown().last().informative, informative);
+            QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+        QVERIFY(!errorSheet(w));
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
+    }
+
     // A server's tree without end (each folder holds another) is followed 32 levels below
     // the folder asked for and no further; the report names where it stopped.
     void folderDownloadStopsAtItsDepth()
