@@ -571,8 +571,7 @@ void sayProjectNotRead(const BundleSide *w, const ProjectFileReadResult &read)
     if (!hasNoControlChars(read.unsafeName))
         details = controlCharacterEntry(read.unsafeName);
     else if (!read.unsafeName.isEmpty())
-        details = QStringLiteral("Refused: the playlist name \"") + visibleName(read.unsafeName)
-            + QStringLiteral("\" is not a plain file name.");
+        details = refusedNameEntry(read.unsafeName, read.unsafeName);
     Dialogs::instance().message(w->dialogParent(), read.message(), details);
 }
 
