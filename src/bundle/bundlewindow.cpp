@@ -232,7 +232,7 @@ void exportPlaylist(const BundleSide *w, App *app)
 {
     QString chosenFolder;
     const std::optional<bundle::BundleLocation> location
-        = chooseExportBundle(w, QStringLiteral("Export ") + app->pllHeader + QStringLiteral(" As"),
+        = chooseExportBundle(w, QStringLiteral("Export ") + visibleName(app->pllHeader) + QStringLiteral(" As"),
             w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Name), FileTypes::ppllFiles(), u".pll",
             &chosenFolder);
     if (!location)
@@ -280,7 +280,7 @@ void exportProject(const BundleSide *w, App *app)
     const QString suggested = offeredProjectFileName(app->prjHeader, app->prjTempHeader);
     QString chosenFolder;
     const std::optional<bundle::BundleLocation> location
-        = chooseExportBundle(w, QStringLiteral("Export ") + app->prjHeader + QStringLiteral(" As"), suggested,
+        = chooseExportBundle(w, QStringLiteral("Export ") + visibleName(app->prjHeader) + QStringLiteral(" As"), suggested,
             FileTypes::pprjFiles(), u".prj", &chosenFolder);
     if (!location)
         return;
