@@ -410,7 +410,7 @@ int Dialogs::listLines(const QWidget *parent)
     // A box may be as high as the room: its lists get all of it but what its other parts
     // take there, its details (when its lists are cut) and the lines of its main text, its
     // buttons and its margins.
-    constexpr int kOwnLines = 6;
+    constexpr int kOwnLines = 10;
     return qMax(3, linesIn(parent, 1, 1) - detailLines(parent) - kOwnLines);
 }
 

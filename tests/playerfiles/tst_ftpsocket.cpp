@@ -852,7 +852,7 @@ private Q_SLOTS:
         QVERIFY(s.Perform(q));
         QVERIFY(log.waitCompletion());
         QVERIFY(!log.finished.succeeded());
-        QVERIFY2(log.finished.failedItems().join(QString()).contains(QStringLiteral("cannot be used")),
+        QVERIFY2(log.finished.failedItems().contains(QStringLiteral("/logs/../x: the name is not a plain file name")),
             qPrintable(log.finished.failedItems().join(u'|')));
         // the link is not followed, and named among what did not arrive
         QVERIFY(log.finished.failedItems().contains(

@@ -185,8 +185,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QPoint>("parentAt");
         QTest::addColumn<int>("named");
-        QTest::newRow("1280 x 800") << QPoint(100, 100) << 27;
-        QTest::newRow("640 x 360") << QPoint(1300, 20) << 8;
+        QTest::newRow("1280 x 800") << QPoint(100, 100) << 32;
+        QTest::newRow("640 x 360") << QPoint(1300, 20) << 7;
     }
     void boundedBoxFillsItsRoom()
     {
