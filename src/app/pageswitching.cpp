@@ -53,7 +53,7 @@ void editPlaylistItem_Action(Window1 &w, App &app)
     w.toolbar()->addPlaylistItem()->setEnabled(false);
     w.moveMarker(212);
     w.setMainPage(MainPage::Playlist);
-    w.setWindowTitle(app.pllHeader + kTitleSuffix);
+    w.setTitle(app.pllHeader + kTitleSuffix);
     w.setMoviePlayerControllerStyle(2);
     w.stopmovie();
     closeUDPSocket1(w);
@@ -87,7 +87,7 @@ void scheduleItem_Action(Window1 &w, App &app)
     w.setMainPage(MainPage::Schedule);
     if (SchedulePage *page = w.schedulePage())
         page->openPlayListBox->setFocus(Qt::OtherFocusReason);
-    w.setWindowTitle(app.prjHeader + kTitleSuffix);
+    w.setTitle(app.prjHeader + kTitleSuffix);
     closeUDPSocket1(w);
     w.totalSizeLabel()->hide();
 

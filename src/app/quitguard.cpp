@@ -29,7 +29,7 @@ void showQuestionPage(Window1 &w, int marker, int mainPage, QAction *item, const
     w.moveMarker(marker);
     w.setMainPage(mainPage);
     item->setChecked(true);
-    w.setWindowTitle(header + kTitleSuffix);
+    w.setTitle(header + kTitleSuffix);
 }
 
 QString closingQuestion(const QString &name)

@@ -11,6 +11,7 @@
 #include "core/folders.h"
 #include "core/mediumtask.h"
 #include "core/secretstore.h"
+#include "core/visiblename.h"
 #include "datalog/datalogpage.h"
 #include "deploy/deploypage.h"
 #include "media/mediapage.h"
@@ -425,6 +426,22 @@ void Window1::moveMarker(int left)
     Canvas1->move(left, 0);
 }
 
+void Window1::setTitle(const QString &title)
+{
+    // The program's words: "- Marlow 2", after a blank or the " * " of a changed document.
+    static const QString suffix = QStringLiteral("- Marlow 2");
+    if (!title.endsWith(suffix)) {
+        setWindowTitle(title);
+        return;
+    }
+    qsizetype end = title.size() - suffix.size();
+    if (title.left(end).endsWith(QLatin1String(" * ")))
+        end -= 3;
+    else if (end > 0 && title.at(end - 1) == u' ')
+        --end;
+    setWindowTitle(visibleName(title.left(end)) + title.mid(end));
+}
+
 // ---- events ----
 
 void Window1::Event_Open()
@@ -434,7 +451,7 @@ void Window1::Event_Open()
     m_network.pauseBool = false;
     m_network.repeatBool = false;
     m_network.muteBool = false;
-    setWindowTitle(m_app->pllHeader + kTitleSuffix);
+    setTitle(m_app->pllHeader + kTitleSuffix);
     m_frame->setMinimumWidth(1000);
     resize(1000, height()); // no side docks: the window is as wide as its content
     for (size_t i = 0; i < m_openSteps.size(); ++i) {

@@ -140,7 +140,10 @@ public:
     ListBox *deployFileListbox() const override { return m_deployFileListbox; }
     ListBox *localPortListbox() const override { return m_localPortListbox; }
     marlow2::Toolbar1 *toolbar() const override { return Toolbar1; }
-    void setTitle(const QString &title) override { setWindowTitle(title); }
+    // The document's name leads the title ("Show.pll - Marlow 2", "Show.pll * - Marlow 2"):
+    // it is shown as every name from outside is (visibleName), the program's words after it
+    // as they are.
+    void setTitle(const QString &title) override;
     bool shown() const override { return isVisible(); }
     void setTotalSizeText(const QString &text) override { totalSizeText->setText(text); }
     void showTotalSizeText(bool shown) override { totalSizeText->setVisible(shown); }

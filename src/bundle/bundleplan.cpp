@@ -20,13 +20,10 @@ bool liesInside(const QString &canonicalFolder, const QString &canonicalFile)
     return !canonicalFolder.isEmpty() && canonicalFile.startsWith(canonicalFolder + QLatin1Char('/'));
 }
 
-// Why name cannot be copied: a control character is refused with the reason every list
-// gives it; any other name that is no plain file name ("..", a "/") as such.
+// Why name cannot be copied, as every list gives the reason.
 QString refusedName(const QString &name)
 {
-    if (!hasNoControlChars(name))
-        return controlCharacterReason();
-    return QStringLiteral("\"") + visibleName(name) + QStringLiteral("\" is not a plain file name");
+    return refusedNameReason(name);
 }
 
 } // namespace

@@ -232,7 +232,7 @@ void exportPlaylist(const BundleSide *w, App *app)
 {
     QString chosenFolder;
     const std::optional<bundle::BundleLocation> location
-        = chooseExportBundle(w, QStringLiteral("Export ") + app->pllHeader + QStringLiteral(" As"),
+        = chooseExportBundle(w, QStringLiteral("Export ") + visibleName(app->pllHeader) + QStringLiteral(" As"),
             w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Name), FileTypes::ppllFiles(), u".pll",
             &chosenFolder);
     if (!location)
@@ -280,7 +280,7 @@ void exportProject(const BundleSide *w, App *app)
     const QString suggested = offeredProjectFileName(app->prjHeader, app->prjTempHeader);
     QString chosenFolder;
     const std::optional<bundle::BundleLocation> location
-        = chooseExportBundle(w, QStringLiteral("Export ") + app->prjHeader + QStringLiteral(" As"), suggested,
+        = chooseExportBundle(w, QStringLiteral("Export ") + visibleName(app->prjHeader) + QStringLiteral(" As"), suggested,
             FileTypes::pprjFiles(), u".prj", &chosenFolder);
     if (!location)
         return;
@@ -571,8 +571,7 @@ void sayProjectNotRead(const BundleSide *w, const ProjectFileReadResult &read)
     if (!hasNoControlChars(read.unsafeName))
         details = controlCharacterEntry(read.unsafeName);
     else if (!read.unsafeName.isEmpty())
-        details = QStringLiteral("Refused: the playlist name \"") + visibleName(read.unsafeName)
-            + QStringLiteral("\" is not a plain file name.");
+        details = refusedNameEntry(read.unsafeName, read.unsafeName);
     Dialogs::instance().message(w->dialogParent(), read.message(), details);
 }
 

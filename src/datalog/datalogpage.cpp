@@ -451,7 +451,7 @@ void DatalogPage::endReading()
 
 void DatalogPage::sayReading(const QString &name)
 {
-    readingText->setText(QStringLiteral("Reading ") + name + QStringLiteral(" ..."));
+    readingText->setText(QStringLiteral("Reading ") + visibleName(name) + QStringLiteral(" ..."));
 }
 
 void DatalogPage::showRead(const QString &path, LogKind kind, LogReading::Result &result, bool keepCurrent)

@@ -342,7 +342,7 @@ QList<DeployStep> planDeployment(const DeployPlanInput &input)
             step.target = joinInside(folder, fileName);
             if (step.target.isEmpty()) {
                 step.kind = DeployStep::Refused;
-                step.reason = QStringLiteral("its name is not a plain file name");
+                step.reason = refusedNameReason(fileName);
             }
         }
         steps.append(step);

@@ -806,7 +806,7 @@ void DeployPage::folderChosen(const QString &folder, bool usb)
     if (copyPath.isEmpty())
         return;
     tempCopyPath = copyPath;
-    ToStaticText->setText(QStringLiteral("To: ") + mediaFolder(copyPath, kipra()));
+    ToStaticText->setText(QStringLiteral("To: ") + visibleName(mediaFolder(copyPath, kipra())));
 
     if (w->deployFileListbox()->rowCount() == 0) {
         cancelDeployCopyButton->setEnabled(false);

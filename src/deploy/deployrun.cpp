@@ -279,7 +279,7 @@ void DeployRun::showRow(int index)
     m_page.copyingProgressWheel->show();
     m_page.ProgressBar1->show();
     m_page.cancelDeployCopyButton->show();
-    m_page.CopyFromStaticText->setText(QStringLiteral("Copy File: ") + step.name);
+    m_page.CopyFromStaticText->setText(QStringLiteral("Copy File: ") + visibleName(step.name));
     m_page.ProgressBar1->setValue(int(100.0 / double(m_steps.size()) * double(index + 1)));
     m_page.setCopyingText(QStringLiteral("Copying ... ") + QString::number(index + 1) + QStringLiteral(" of ")
         + QString::number(m_steps.size()));
@@ -674,9 +674,9 @@ void DeployRun::mediumSynced(const QString &path, int error)
     if (!m_syncing)
         return;
     if (error != 0) {
-        // A card pulled out, a share gone: the medium no longer answers.
-        // A folder no longer there is the medium's going too (its mount point removed).
-        const bool gone = isMediumGone(error) || error == ENOENT;
+        // A card pulled out, a share gone: the medium no longer answers. A file or folder
+        // that is no longer there is said as such (the system's words).
+        const bool gone = isMediumGone(error);
         m_syncFailure = (gone ? QStringLiteral("The medium stopped answering: the ") : QStringLiteral("The "))
             + (m_syncFolders.contains(path) ? QStringLiteral("folder ( ") : QStringLiteral("file ( "))
             + visibleName(path) + QStringLiteral(" ) could not be synced: ")

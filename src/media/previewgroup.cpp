@@ -5,6 +5,7 @@
 #include "core/folders.h"
 #include "core/mediumtask.h"
 #include "core/safefile.h"
+#include "core/visiblename.h"
 #include "media/mediainfowin.h"
 #include "media/volumebrowser.h"
 #include "ui/anchors.h"
@@ -172,7 +173,7 @@ void PreviewGroup::previewSteps(const QString &path, media::PreviewSource source
 void PreviewGroup::movieOpened(const MovieInfo &info)
 {
     const QString path = m_previewPath;
-    m_fileNameText->setText(media::fileNameLabel() + QFileInfo(path).fileName());
+    m_fileNameText->setText(media::fileNameLabel() + visibleName(QFileInfo(path).fileName()));
     showSize(info);
     m_durationText->setText(media::durationText(info.durationMs));
     m_detailPushButton->setEnabled(true);

@@ -1,5 +1,6 @@
 #include "media/sourcegroup.h"
 
+#include "core/visiblename.h"
 #include "media/mediatexts.h"
 #include "media/places.h"
 #include "media/progresswheel.h"
@@ -86,7 +87,7 @@ SourceGroup::SourceGroup(QGroupBox *group, QWidget *page, QObject *parent)
     connect(m_placesListBox, &QTreeWidget::itemSelectionChanged, this, &SourceGroup::placesListBox_Change);
     connect(m_volumeBrowser, &VolumeBrowser::pathShown, this, [this](const QString &path) {
         m_pathBeforeWait.clear();
-        m_fileFullpathText->setText(QStringLiteral("Path: ") + path);
+        m_fileFullpathText->setText(QStringLiteral("Path: ") + visibleName(path));
     });
     connect(m_volumeBrowser, &VolumeBrowser::waiting, this, [this](const QString &path) {
         if (m_pathBeforeWait.isNull())

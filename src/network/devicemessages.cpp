@@ -20,10 +20,12 @@ QString firstLine(const QString &text)
     return text.left(text.indexOf(QLatin1Char('\n')));
 }
 
-// The field cut to kMaxDiscoveryField characters, never inside a surrogate pair.
+// The field as the list shows it: its control characters removed, its direction controls
+// written out as every name from outside shows them, cut to kMaxDiscoveryField characters,
+// never inside a surrogate pair.
 QString fieldText(const QString &text)
 {
-    return textLeft(text, kMaxDiscoveryField);
+    return textLeft(directionControlsShown(withoutControls(text)), kMaxDiscoveryField);
 }
 
 } // namespace
@@ -53,7 +55,8 @@ QString withoutControls(const QString &text)
 
 QString replyText(const QString &reply)
 {
-    return withoutControls(QString(reply).replace(QLatin1Char('\n'), QLatin1Char(' '))).trimmed();
+    return directionControlsShown(withoutControls(QString(reply).replace(QLatin1Char('\n'), QLatin1Char(' '))))
+        .trimmed();
 }
 
 DeviceRow deviceRow(const QString &sender, const QByteArray &payload)
@@ -63,9 +66,9 @@ DeviceRow deviceRow(const QString &sender, const QByteArray &payload)
     const QString other = afterFirstLine(mac);
     DeviceRow row;
     row.ip = withoutControls(sender);
-    row.hostName = fieldText(withoutControls(firstLine(text)));
-    row.mac = fieldText(withoutControls(firstLine(mac)));
-    row.other = fieldText(withoutControls(QString(other).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    row.hostName = fieldText(firstLine(text));
+    row.mac = fieldText(firstLine(mac));
+    row.other = fieldText(QString(other).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     return row;
 }
 

@@ -34,9 +34,10 @@ bool isDiscoveryRequest(const QByteArray &payload);
 // A row of the device list: the sender's address, then the host name, MAC address and
 // other information of the reply. The whole reply is read as UTF-8 and split into lines
 // first: column 1 is its first line, column 2 its second line, column 3 the lines after
-// those joined with blanks; every control character is removed from the texts, and then
-// each is cut to kMaxDiscoveryField characters, so a long host name never spills into the
-// columns after it.
+// those joined with blanks; every control character is removed from the texts, every
+// direction control written out as a name from outside shows it ("<U+202E>",
+// core/visiblename.h), and then each is cut to kMaxDiscoveryField characters, so a long
+// host name never spills into the columns after it.
 struct DeviceRow
 {
     QString ip, hostName, mac, other;
@@ -52,7 +53,8 @@ QString deviceListNote(qsizetype unlisted, quint32 lost);
 // The text with its control characters removed (for texts that came from the network).
 QString withoutControls(const QString &text);
 // A reply of the player as the display line and a message show it: on one line, its line
-// breaks made blanks, its other control characters and the blanks at its ends removed.
+// breaks made blanks, its other control characters and the blanks at its ends removed, its
+// direction controls written out ("<U+202E>").
 QString replyText(const QString &reply);
 
 // The sender as dotted IPv4 text when it is a unicast IPv4 address (an IPv4-mapped IPv6

@@ -60,7 +60,7 @@ QString portLineText(bool serverMode, int count, const QString &address, const Q
 {
     return (serverMode ? QStringLiteral("Server Port: ") : QStringLiteral("Player Port: "))
         + QString::number(count) + (count > 1 ? QStringLiteral(" Files - ") : QStringLiteral(" File - "))
-        + address + shownText(path);
+        + address + visibleName(path);
 }
 
 QString hostFromText(const QString &hostText)

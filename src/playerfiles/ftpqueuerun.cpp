@@ -262,7 +262,7 @@ void QueueRun::failWhole(const Step &step, const FTPResponse &why)
 {
     auto &o = operation(step.op);
     if (o.isFolderTransfer() && o.result == FTPQueue::Result::NotRun)
-        o.failures.append(visibleName(stepPath(step)) + QStringLiteral(": ") + why.Text);
+        o.failures.append(visibleName(stepPath(step)) + QStringLiteral(": ") + visibleName(why.Text));
     failOp(step.op, why.Text);
     if (queue.startedOnConnection() && !m_refused)
         m_refused = why;

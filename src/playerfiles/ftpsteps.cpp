@@ -291,11 +291,10 @@ void StepPlan::expandListing(const Step &step, const FTPListing &listing)
             auto &o = queue.m_ops[step.op];
             if (step.purpose == ListPurpose::Download && o.result == FTPQueue::Result::NotRun) {
                 // that entry alone is not fetched
-                o.failures.append(visibleName(item.Path) + QStringLiteral(": the name cannot be used."));
+                o.failures.append(refusedNameEntry(item.Path, item.Name));
                 continue;
             }
-            return failOp(
-                step.op, QStringLiteral("%1: the name cannot be used.").arg(visibleName(item.Path)));
+            return failOp(step.op, refusedNameEntry(item.Path, item.Name));
         }
         const QString path = joinRemote(step.remote, item.Name);
         if (step.purpose == ListPurpose::Download) {

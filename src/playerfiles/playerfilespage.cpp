@@ -98,7 +98,7 @@ QLabel *makeLabel(
 // control character), as a download names it among what it did not receive.
 QString unusableDownloadName(const FTPListItem &item)
 {
-    return visibleName(item.Path) + QStringLiteral(": the name cannot be used.");
+    return refusedNameEntry(item.Path, item.Name);
 }
 
 } // namespace

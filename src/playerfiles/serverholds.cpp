@@ -1,5 +1,7 @@
 #include "playerfiles/serverholds.h"
 
+#include "core/visiblename.h"
+
 namespace marlow2::ftp {
 
 namespace {
@@ -38,7 +40,10 @@ bool toldSize(const FTPResponse &reply)
 Holding heldBySize(const FTPResponse &reply, Asked asked, qint64 sent)
 {
     const std::optional<qint64> size = sizeOf(reply);
-    const QString noSize = QStringLiteral("the server gave no size for it: ") + reply.Text;
+    // A 213 reply gave a size, one that is no number of bytes.
+    const QString noSize = (reply.Code == 213 ? QStringLiteral("the server gave a size that cannot be used: ")
+                                              : QStringLiteral("the server gave no size for it: "))
+        + visibleName(reply.Text);
     // 500 and 502: the command is not understood or not built, which says nothing of the file.
     if (reply.Code == 500 || reply.Code == 502)
         return { Held::Unasked, noSize };

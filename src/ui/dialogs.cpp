@@ -263,8 +263,10 @@ MessageBox *makeMessageBox(QWidget *parent, const Dialogs::MessageRequest &reque
     box->setTextFormat(Qt::PlainText);
     box->setText(request.text);
     // The lists go in as far as they fit the screen; the details hold them whole.
+    // The main text's lines beyond its first are the lists' no longer.
+    const int lines = Dialogs::listLines(parent) - int(request.text.count(u'\n'));
     const Dialogs::BoundedText informative = Dialogs::listsBounded(request.informative, request.lists,
-        request.listGap, box->font(), qMin(Dialogs::screenRoom(parent).width() / 2, 500), Dialogs::listLines(parent));
+        request.listGap, box->font(), qMin(Dialogs::screenRoom(parent).width() / 2, 500), lines);
     box->setInformativeText(informative.shown);
     if (informative.cut)
         box->setDetails(Dialogs::makeDetails(
@@ -405,7 +407,11 @@ int linesIn(const QWidget *parent, int share, int of)
 
 int Dialogs::listLines(const QWidget *parent)
 {
-    return linesIn(parent, 2, 5);
+    // A box may be as high as the room: its lists get all of it but what its other parts
+    // take there, its details (when its lists are cut) and the lines of its main text, its
+    // buttons and its margins.
+    constexpr int kOwnLines = 10;
+    return qMax(3, linesIn(parent, 1, 1) - detailLines(parent) - kOwnLines);
 }
 
 int Dialogs::detailLines(const QWidget *parent)

@@ -132,7 +132,9 @@ public:
         const QString &gap, const QFont &font, int lineWidth, int lines);
     // informative with every list whole, as the box's details hold it.
     static QString wholeText(const QString &informative, const QList<NameList> &lists, const QString &gap);
-    // The lines of text a box of parent gives its lists, and the lines of its details part.
+    // The lines of text a box of parent gives its lists: as many as fit the height a box may
+    // take (the screen's free room) beside its details, its main text, buttons and margins;
+    // and the lines of its details part (a fifth of the room).
     static int listLines(const QWidget *parent);
     static int detailLines(const QWidget *parent);
     // The details part of a box whose lists were cut: informative with every list whole

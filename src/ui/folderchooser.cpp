@@ -6,6 +6,7 @@
 #include "core/folders.h"
 #include "core/nameorder.h"
 #include "core/visiblename.h"
+#include "ui/listbox.h"
 #include "ui/pathcompleter.h"
 
 #include <QAbstractItemDelegate>
@@ -497,6 +498,8 @@ FolderChooser::FolderChooser(QWidget *parent, const Dialogs::FileRequest &reques
     m_folderIcon = icons.icon(QAbstractFileIconProvider::Folder);
     m_rows = new ChooserRows(this, m_folderIcon, icons.icon(QAbstractFileIconProvider::File));
     m_list->setModel(m_rows);
+    // The entries' names are shown as every name from outside is (the cells keep them).
+    m_list->setItemDelegate(new ShownTextDelegate(m_list));
     // Rows of one height: a long folder's rows are never measured one by one, nor are the
     // columns measured for their texts.
     m_list->setUniformRowHeights(true);

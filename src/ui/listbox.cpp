@@ -59,7 +59,7 @@ private:
 QString ShownTextDelegate::displayText(const QVariant &value, const QLocale &locale) const
 {
     if (value.userType() == QMetaType::QString)
-        return QStyledItemDelegate::displayText(shownText(value.toString()), locale);
+        return QStyledItemDelegate::displayText(visibleName(value.toString()), locale);
     return QStyledItemDelegate::displayText(value, locale);
 }
 

@@ -27,9 +27,11 @@ class QItemSelectionModel;
 namespace marlow2 {
 
 // The delegate of the program's lists and tables (every ListBox has one, and so has a list
-// that sets its row look): a cell's text is laid out as shownText (core/visiblename.h) gives
-// it, so that a name of megabytes from a listing, a log or a project shows cut, with an
-// ellipsis, where it would hold the window at each paint. The cell keeps its whole text.
+// that sets its row look): a cell's text is laid out as visibleName (core/visiblename.h)
+// shows a name from outside: a name of megabytes from a listing, a log or a project shows
+// cut, with an ellipsis, where it would hold the window at each paint; its control and
+// direction characters are written out and a right-to-left name keeps its direction to
+// itself. The cell keeps its whole text, as it came.
 class ShownTextDelegate : public QStyledItemDelegate
 {
 public:

@@ -598,7 +598,7 @@ void TestBundle::hostileBundles()
     const QString details = m_dialogs->shown().last().informative;
     QVERIFY2(details.contains(u"secret.mp4: \"" + home("outside/secret.mp4") + u"\" lies outside the bundle"),
         qPrintable(details));
-    QVERIFY(details.contains(QLatin1String("\"../outside/secret.mp4\" is not a plain file name")));
+    QVERIFY(details.contains(QLatin1String("../outside/secret.mp4: the name is not a plain file name")));
     QVERIFY(details.contains(QLatin1String("\"link.mp4\" points outside the bundle")));
     QVERIFY(details.contains(QLatin1String("evil.bcf: \"evil.bcf\" is not in the bundle")));
 
@@ -607,7 +607,7 @@ void TestBundle::hostileBundles()
     ProjectFileData data;
     data.startupNumber = 1;
     const QList<std::pair<QString, QString>> refusedNames {
-        { "../x.pll", "Refused: the playlist name \"../x.pll\" is not a plain file name." },
+        { "../x.pll", "../x.pll: the name is not a plain file name" },
         { "a\nb.pll", "a\\nb.pll: the name holds a control character" } };
     for (const auto &[name, details] : refusedNames) {
         data.playlists = { { name, home("outside/x.pll") } };

@@ -106,8 +106,8 @@ void TestBundlePlan::sourcesStayInsideTheBundle()
         { "link.mp4", QString(), false, "points outside the bundle" },
         { "dir.mp4", QString(), false, "/dir.mp4 ) is a folder" },
         { "pipe.mp4", QString(), false, "/pipe.mp4 ) is a pipe" },
-        { "../home/secret.mp4", outside, false, "is not a plain file name" },
-        { "..", QString(), false, "is not a plain file name" },
+        { "../home/secret.mp4", outside, false, "the name is not a plain file name" },
+        { "..", QString(), false, "the name is not a plain file name" },
         { "gone.mp4", QString(), false, "is not in the bundle" },
     };
     for (const Case &c : cases) {
@@ -140,7 +140,7 @@ void TestBundlePlan::rowsAndTexts()
     // A name that is no plain file name is refused, and the refusal shows it on one line; a
     // control character is refused with the reason every list gives it, on export and import.
     QCOMPARE(exportRow(RowKind::Media, "../a.mp4", "/m/a.mp4", "/b").refusal,
-        QStringLiteral("\"../a.mp4\" is not a plain file name"));
+        QStringLiteral("the name is not a plain file name"));
     const BundleRow broken = exportRow(RowKind::Media, QStringLiteral("a\nb\tc.mp4"), "/m/x.mp4", "/b");
     QVERIFY(broken.destination.isEmpty());
     QCOMPARE(broken.refusal, QStringLiteral("the name holds a control character"));

@@ -159,6 +159,28 @@ private Q_SLOTS:
                                                        << QString(kMaxShownText - 1, u'x') + ellipsis;
         QTest::newRow("name, a line break beyond the cut") << QString(kMaxShownText, u'x') + u'\n' << true
                                                            << QString(kMaxShownText - 1, u'x') + ellipsis;
+        // Direction controls are written out, never obeyed, whichever of them it is.
+        QTest::newRow("name, an override") << QStringLiteral("caf\u00e9 \u202Eevil\u202C") << true
+                                           << QStringLiteral("caf\u00e9 <U+202E>evil<U+202C>");
+        QTest::newRow("name, every direction control")
+            << QStringLiteral("\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069\u200E\u200F\u061Cx") << true
+            << QStringLiteral("<U+202A><U+202B><U+202C><U+202D><U+202E><U+2066><U+2067><U+2068><U+2069>"
+                              "<U+200E><U+200F><U+061C>x");
+        // A right-to-left name keeps its direction to itself, after a left-to-right mark.
+        QTest::newRow("name, right to left") << QStringLiteral("/\u05e9\u05dc\u05d5\u05dd.jpg") << true
+                                             << QStringLiteral("\u200E\u2068/\u05e9\u05dc\u05d5\u05dd.jpg\u2069");
+        QTest::newRow("name, Arabic with a mark")
+            << QStringLiteral("\u0645\u0644\u0641\u061C.txt") << true
+            << QStringLiteral("\u200E\u2068\u0645\u0644\u0641<U+061C>.txt\u2069");
+        QTest::newRow("name, right to left, cut")
+            << QString(kMaxShownText, QChar(0x05D0)) + u'b' << true
+            << QStringLiteral("\u200E\u2068") + QString(kMaxShownText - 1, QChar(0x05D0)) + ellipsis
+                + QStringLiteral("\u2069");
+        QTest::newRow("name, only a control written out") << QStringLiteral("\u202Eabc") << true
+                                                          << QStringLiteral("<U+202E>abc");
+        // A text that is not a name is only cut.
+        QTest::newRow("text, right to left") << QStringLiteral("\u05e9\u202E") << false
+                                             << QStringLiteral("\u05e9\u202E");
     }
     void shownTexts()
     {
@@ -166,6 +188,29 @@ private Q_SLOTS:
         QFETCH(bool, asName);
         QFETCH(QString, shown);
         QCOMPARE(asName ? visibleName(text) : shownText(text), shown);
+    }
+
+    // A refused name is said one way for each reason, wherever it is refused.
+    void refusedNameTexts_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("parent") << ".." << ".." << "..: the name is not a plain file name";
+        QTest::newRow("slash") << "../x.pll" << "../x.pll" << "../x.pll: the name is not a plain file name";
+        QTest::newRow("backslash, as a path") << "/datalog/x\\y" << "x\\y"
+                                              << "/datalog/x\\y: the name is not a plain file name";
+        QTest::newRow("control") << "/cr\rx.jpg" << "cr\rx.jpg" << "/cr\\rx.jpg: the name holds a control character";
+        QTest::newRow("right to left") << "\u05d0/b" << "\u05d0/b"
+                                       << "\u200E\u2068\u05d0/b\u2069: the name is not a plain file name";
+    }
+    void refusedNameTexts()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, name);
+        QFETCH(QString, entry);
+        QCOMPARE(refusedNameEntry(what, name), entry);
+        QCOMPARE(refusedNameReason(name), entry.mid(entry.lastIndexOf(QLatin1String(": ")) + 2));
     }
 
     void workFolderUnderTestHome()

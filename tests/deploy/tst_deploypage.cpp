@@ -1539,7 +1539,8 @@ private Q_SLOTS:
     // before the medium's final sync: the run gives no count of files deployed, and says
     // that the medium stopped answering and that the files may not be on it, naming the
     // unfinished file it may still hold. A medium run by
-    // a FUSE server whose connection is aborted answers so too.
+    // a FUSE server whose connection is aborted answers so too. A folder that is no longer
+    // there when the medium syncs is said as such, not as a medium that stopped answering.
     void cardPulledAtTheEnd_data()
     {
         QTest::addColumn<bool>("afterTheLastName");
@@ -1548,6 +1549,7 @@ private Q_SLOTS:
         QTest::newRow("after the last rename") << true << ENOTCONN;
         QTest::newRow("its server's connection aborted, before the last rename") << false << ECONNABORTED;
         QTest::newRow("its server's connection aborted, after the last rename") << true << ECONNABORTED;
+        QTest::newRow("its folder gone, after the last rename") << true << ENOENT;
     }
     void cardPulledAtTheEnd()
     {
@@ -1582,8 +1584,9 @@ private Q_SLOTS:
         QCOMPARE(shown.mid(1),
             QStringList { "The deployment did not complete: its files may not be on the medium." });
         const QString reason = systemErrorText(error);
-        QString said = QStringLiteral("The medium stopped answering: the folder ( ") + card->path()
-            + QStringLiteral(" ) could not be synced: ") + reason;
+        QString said = (error == ENOENT ? QStringLiteral("The folder ( ")
+                                        : QStringLiteral("The medium stopped answering: the folder ( "))
+            + card->path() + QStringLiteral(" ) could not be synced: ") + reason;
         if (!afterTheLastName) {
             // Its unfinished file, which the card gone may still hold, is named.
             said += QStringLiteral("\nVIRIZU.INI - ") + reason

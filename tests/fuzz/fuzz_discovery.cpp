@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the readers of what the network gives the device tools: a
 // discovery reply becomes a device row, a player's reply a display line, the discovery
 // target variable an address and port, and a typed hex command its bytes. What comes from
-// the network is shown without a control character and within its bounds.
+// the network is shown without a control character, with its direction controls written
+// out, and within its bounds.
 
 #include "fuzzkit.h"
+#include "core/visiblename.h"
 #include "network/devicemessages.h"
 
 using namespace marlow2;
@@ -11,16 +13,22 @@ using namespace marlow2::network;
 
 namespace {
 
+// No character that breaks a line, hides itself or turns the text around it.
+bool nothingHidden(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator || isDirectionControl(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
 bool shownSafely(const QString &text)
 {
     if (text.size() > kMaxDiscoveryField || (!text.isEmpty() && text.back().isHighSurrogate()))
         return false;
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator)
-            return false;
-    }
-    return true;
+    return nothingHidden(text);
 }
 
 } // namespace
@@ -36,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(deviceRow(text, bytes).ip == withoutControls(text));
 
     const QString shown = replyText(text);
-    FUZZ_CHECK(shown == shown.trimmed() && withoutControls(shown) == shown);
+    FUZZ_CHECK(shown == shown.trimmed() && nothingHidden(shown));
 
     FUZZ_CHECK(isDiscoveryRequest(bytes)
         == (text.compare(QLatin1String(discoveryRequest()), Qt::CaseInsensitive) == 0));

@@ -51,6 +51,15 @@ void TestDeviceMessages::deviceRows_data()
         << QStringList { "10.0.0.7", "player1", "00-04-A3", "fw 2.1 zone B" };
     QTest::newRow("controls and markup") << QByteArray("a\x1b[2Jb\t<b>x</b>\x07\nm\x00m", 20)
                                          << QStringList { "10.0.0.7", "a[2Jb<b>x</b>", "mm", "mm" };
+    // Direction controls are written out, not obeyed: "caf\u00e9 \u202Eevil\u202C" would
+    // show as "caf\u00e9 live". Right-to-left letters stay as they came (the list shows them
+    // isolated).
+    QTest::newRow("direction controls")
+        << QByteArray("caf\xc3\xa9 \xe2\x80\xae" "evil\xe2\x80\xac\n\xe2\x81\xa6m\xe2\x80\x8f\xd8\x9c\nx\xe2\x80\x8e")
+        << QStringList { "10.0.0.7", "caf\u00e9 <U+202E>evil<U+202C>", "<U+2066>m<U+200F><U+061C>",
+               "x<U+200E>" };
+    QTest::newRow("right-to-left letters") << QByteArray("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 2\nmac")
+                                           << QStringList { "10.0.0.7", "\u05e9\u05dc\u05d5\u05dd 2", "mac", "mac" };
     QTest::newRow("UTF-8") << QByteArray("Sal\xc3\xb3n\nmac")
                            << QStringList { "10.0.0.7", "Salón", "mac", "mac" };
     // The reply is split into lines first; each field is then cut to 1024 characters.

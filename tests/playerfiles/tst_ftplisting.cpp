@@ -1,6 +1,7 @@
 // Replies, LIST lines, passive replies and paths of the FTP client, as tables of bytes.
 
 #include "playerfiles/ftplisting.h"
+#include "playerfiles/serverholds.h"
 #include "testmain.h"
 
 using namespace marlow2;
@@ -233,6 +234,37 @@ private Q_SLOTS:
         QCOMPARE(ftp::parsePwd(QStringLiteral("257 no quotes")), QString());
         QCOMPARE(ftp::joinRemote(QStringLiteral("/"), QStringLiteral("x")), QStringLiteral("/x"));
         QCOMPARE(ftp::joinRemote(QStringLiteral("/media"), QStringLiteral("x")), QStringLiteral("/media/x"));
+    }
+
+    // What the report says of a stored file by the server's reply to SIZE: a reply without
+    // a size says it gave none, a size that is no number of bytes says that it cannot be
+    // used; either way the file is not confirmed.
+    void sizeReplies_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QString>("why");
+        const int notConfirmed = int(ftp::Held::NotConfirmed);
+        QTest::newRow("whole") << 213 << "213 12" << int(ftp::Held::Whole) << QString();
+        QTest::newRow("no size") << 550 << "550 No such file." << notConfirmed
+                                 << "the server gave no size for it: 550 No such file.";
+        QTest::newRow("too large a size") << 213 << "213 99999999999999999999" << notConfirmed
+                                          << "the server gave a size that cannot be used: 213 99999999999999999999";
+        QTest::newRow("a negative size") << 213 << "213 -5" << notConfirmed
+                                         << "the server gave a size that cannot be used: 213 -5";
+        QTest::newRow("no number") << 213 << "213 many" << notConfirmed
+                                   << "the server gave a size that cannot be used: 213 many";
+    }
+    void sizeReplies()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QFETCH(int, held);
+        QFETCH(QString, why);
+        const ftp::Holding holding = ftp::heldBySize(FTPResponse { code, text }, ftp::Asked::Stored, 12);
+        QCOMPARE(int(holding.held), held);
+        QCOMPARE(holding.why, why);
     }
 };
 

@@ -638,7 +638,7 @@ private Q_SLOTS:
                 "List 1 /datalog/sub", "Cwd 1 /home" }));
         QCOMPARE(plan.queue.Item(1).failures,
             (QStringList { "/datalog/ln: it is a link, which is not followed",
-                "/datalog/x\\y: the name cannot be used." }));
+                "/datalog/x\\y: the name is not a plain file name" }));
 
         // a.txt arrives; the sub-folder cannot be made here: it fails with its steps, and the
         // way back still runs.
@@ -852,7 +852,7 @@ private Q_SLOTS:
         QVERIFY(s.Perform(q));
         QVERIFY(log.waitCompletion());
         QVERIFY(!log.finished.succeeded());
-        QVERIFY2(log.finished.failedItems().join(QString()).contains(QStringLiteral("cannot be used")),
+        QVERIFY2(log.finished.failedItems().contains(QStringLiteral("/logs/../x: the name is not a plain file name")),
             qPrintable(log.finished.failedItems().join(u'|')));
         // the link is not followed, and named among what did not arrive
         QVERIFY(log.finished.failedItems().contains(

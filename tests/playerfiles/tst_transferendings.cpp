@@ -727,10 +727,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("rows");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("informative");
-        const QString leftOut = QStringLiteral("//etc/x.jpg: the name cannot be used.\n"
-                                               "/a/b.jpg: the name cannot be used.\n"
-                                               "/nul\\x00.jpg: the name cannot be used.\n"
-                                               "/cr\\rx.jpg: the name cannot be used.");
+        const QString leftOut = QStringLiteral("//etc/x.jpg: the name is not a plain file name\n"
+                                               "/a/b.jpg: the name is not a plain file name\n"
+                                               "/nul\\x00.jpg: the name holds a control character\n"
+                                               "/cr\\rx.jpg: the name holds a control character");
         QTest::newRow("with files that arrive")
             << QList<int> { 0, 1, 2, 3, 4, 5 } << QStringLiteral("The download is incomplete.")
             << QStringLiteral("Received into %1:\n/a.jpg\n/b.jpg\n\nNot received:\n") + leftOut;
