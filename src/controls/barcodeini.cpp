@@ -1,4 +1,5 @@
 #include "controls/barcodeini.h"
+#include "core/mediumreading.h"
 
 #include "controls/companionfile.h"
 #include "controls/directtrackcodes.h"
@@ -220,7 +221,17 @@ void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<
     QByteArrayView currentPlaylist;
     QByteArrayView previousPlaylist("0");
     QByteArrayView previousTrack("0");
+    // The codes of the track named last, gathered here and given to the store once its run of
+    // sections has ended (the store takes a copy: given at every line, a track of many codes
+    // would be copied whole again for each of them).
     QString collected;
+    int collectedPlaylist = -1;
+    int collectedTrack = -1;
+    const auto storeCollected = [&] {
+        if (collectedPlaylist >= 0)
+            store.setRs232Array(collectedPlaylist, collectedTrack, collected);
+        collectedPlaylist = -1;
+    };
     bool codeSectionSeen = false;
 
     const auto codeText = [&]() -> const QString & {
@@ -279,14 +290,17 @@ void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<
             const qint64 t = leadingInteger(trackText);
             if (!DirectTrackCodeStore::isPlaylistIndex(p) || !DirectTrackCodeStore::isTrackIndex(t))
                 continue; // no place in the store: skipped, never used as an index
-            if (currentPlaylist == previousPlaylist && trackText == previousTrack)
+            if (currentPlaylist == previousPlaylist && trackText == previousTrack) {
                 collected += codeText();
-            else
+            } else {
+                storeCollected();
                 collected = codeText();
+            }
             collected += u',';
             previousPlaylist = currentPlaylist;
             previousTrack = trackText;
-            store.setRs232Array(int(p), int(t), collected);
+            collectedPlaylist = int(p);
+            collectedTrack = int(t);
             store.setRs232CountArray(int(p), int(t) + 1);
         } else if (line.startsWith("action=")) {
             if (std::exchange(sectionOpen, false))
@@ -302,6 +316,7 @@ void parseBarcodeIni(const QByteArray &data, DirectTrackCodeStore &store, QList<
         }
         // "rs232key=", the header and unknown lines: nothing.
     }
+    storeCollected();
     closeSection();
     if (faults) {
         if (data.trimmed().isEmpty()) {
@@ -333,6 +348,7 @@ BarcodeReadStatus openBarcodeFile(const QString &path, DirectTrackCodeStore &sto
             *faults = QStringList { refusalSentence(found, judgement) };
         return BarcodeReadStatus::Unreadable;
     }
+    const MediumReading reading;
     parseBarcodeIni(*data, store, keys, refusedKeys, faults);
     return BarcodeReadStatus::Read;
 }

@@ -1,4 +1,5 @@
 #include "controls/bcffile.h"
+#include "core/mediumreading.h"
 
 #include "controls/companionfile.h"
 #include "core/safefile.h"
@@ -175,6 +176,7 @@ BcfRead readBcfFile(const QString &path)
         read.refusal = refusalSentence(found, judgement);
         return read;
     }
+    const MediumReading reading;
     BcfDecoded decoded = decodeBcf(*data, DirectTrackCodeStore::kTracks);
     read.status = decoded.whole ? BcfReadStatus::Read : BcfReadStatus::Damaged;
     read.codes = std::move(decoded.codes);

@@ -1,4 +1,5 @@
 #include "playlistfile/playlistfile.h"
+#include "core/mediumreading.h"
 
 #include "controls/bcffile.h"
 #include "core/safefile.h"
@@ -62,6 +63,7 @@ FileRead readPlaylistFile(const QString &path, const QString &fallbackFolder)
         read.refusal = refusalSentence(read.path, judgement);
         return read;
     }
+    const MediumReading reading;
     read.decoded = decodePlaylist(*bytes);
     if (read.decoded.ok())
         read.status = FileStatus::Ok;

@@ -1,4 +1,5 @@
 #include "schedule/schedulefile.h"
+#include "core/mediumreading.h"
 
 #include "core/bytes.h"
 #include "core/inisection.h"
@@ -459,6 +460,7 @@ ScheduleFileRead readScheduleFile(const QString &path)
         return read;
     }
     read.status = ScheduleFileRead::Status::Read;
+    const MediumReading reading;
     read.tasks = parseScheduleFile(*data, &read.faults);
     return read;
 }

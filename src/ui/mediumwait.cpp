@@ -1,5 +1,6 @@
 #include "ui/mediumwait.h"
 
+#include "core/mediumreading.h"
 #include "core/mediumtask.h"
 #include "ui/dialogs.h"
 
@@ -31,17 +32,34 @@ std::function<void()> &quitAfterWait()
     return quit;
 }
 
-// Takes the task's answer on the GUI thread and ends the wait.
+// "Waiting for PATH …" while the work waits on the medium, "Reading PATH …" while it works
+// through what the medium gave.
+QString waitText(const QString &path, bool reading)
+{
+    return (reading ? QStringLiteral("Reading ") : QStringLiteral("Waiting for ")) + path + QStringLiteral(" \u2026");
+}
+
+// Takes the task's answers on the GUI thread and ends the wait.
 class WaitReceiver : public QObject
 {
 public:
     QEventLoop loop;
     bool answered = false;
+    bool reading = false; // the medium has answered and the work reads what it gave
+    QPointer<QLabel> text; // the wait box's, once it shows
+    QString path;
 
     void done()
     {
         answered = true;
         loop.quit();
+    }
+
+    void setReading(bool now)
+    {
+        reading = now;
+        if (text)
+            text->setText(waitText(path, reading));
     }
 };
 
@@ -54,7 +72,13 @@ bool startWait(WaitReceiver &receiver, TaskHandle<MediumTask<WaitReceiver>> &tas
             return;
         const std::function<bool()> wanted = [&self] { return self.wanted(); };
         t_wanted = &wanted;
-        work();
+        const std::function<void(bool)> reading = [&self](bool now) {
+            self.answer([now](WaitReceiver *r) { r->setReading(now); });
+        };
+        {
+            const MediumReadingListener listener(&reading);
+            work();
+        }
         t_wanted = nullptr;
         self.answer([](WaitReceiver *r) { r->done(); });
     });
@@ -116,15 +140,16 @@ private:
     QPointer<QDialog> m_box;
 };
 
-// "Waiting for PATH …" with Cancel; Escape is Cancel.
-QDialog *makeWaitBox(QWidget *parent, const QString &path)
+// The wait's text with Cancel; Escape is Cancel.
+QDialog *makeWaitBox(QWidget *parent, WaitReceiver &receiver)
 {
     auto *box = new QDialog(parent);
     box->setObjectName(QLatin1String(kMediumWaitBoxName));
     box->setWindowTitle(QStringLiteral("Marlow 2"));
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     auto *layout = new QVBoxLayout(box);
-    auto *text = new QLabel(QStringLiteral("Waiting for ") + path + QStringLiteral(" \u2026"), box);
+    auto *text = new QLabel(waitText(receiver.path, receiver.reading), box);
+    receiver.text = text;
     text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(text);
@@ -147,6 +172,7 @@ bool mediumWorkWanted()
 bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, std::function<void()> work)
 {
     WaitReceiver receiver;
+    receiver.path = path;
     TaskHandle<MediumTask<WaitReceiver>> task;
     const bool started = startWait(receiver, task, std::move(work));
 
@@ -161,7 +187,7 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
         if (!focused && parent)
             focused = parent->window()->focusWidget();
         // A box that goes with its window (the window closed meanwhile) is a Cancel too.
-        QPointer<QDialog> box = makeWaitBox(parent, path);
+        QPointer<QDialog> box = makeWaitBox(parent, receiver);
         QuitWhileWaiting quit(box);
         QObject::connect(box, &QDialog::rejected, &receiver.loop, &QEventLoop::quit);
         QObject::connect(box, &QObject::destroyed, &receiver.loop, &QEventLoop::quit);
@@ -186,6 +212,11 @@ bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, st
     task.reset();
     if (!started) {
         Dialogs::instance().message(parent, mediumThreadRefusedText(), QString(), Dialogs::Icon::Caution);
+    } else if (!receiver.answered && receiver.reading) {
+        // The medium answered: the operator stopped the reading of what it gave.
+        if (access == MediumAccess::Write)
+            Dialogs::instance().message(parent, QStringLiteral("The command was cancelled while it read ") + path + u'.',
+                QStringLiteral("The file may not have been written."), Dialogs::Icon::Caution);
     } else if (!receiver.answered) {
         Dialogs::instance().message(parent,
             QStringLiteral("The medium of ") + path + QStringLiteral(" did not answer."),

@@ -5,9 +5,12 @@
 // reads whether the project was saved). The work runs as a MediumTask; the GUI thread
 // waits for its answer in a local event loop that takes no input at first. An answer not in
 // after kMediumWaitDelayMs shows a window-modal box "Waiting for PATH …" with a Cancel
-// button; Cancel (or Escape, or a quit) drops the task at once (its thread is never joined),
-// says that the medium did not answer (and, for a write, that the file may not have been
-// written), and the command ends as not done.
+// button, which says "Reading PATH …" instead while the medium has answered and the work
+// reads what it gave (core/mediumreading.h). Cancel (or Escape, or a quit) drops the task at
+// once (its thread is never joined) and the command ends as not done. A Cancel while the
+// work waits on the medium says that the medium did not answer (and, for a write, that the
+// file may not have been written); a Cancel while it reads says nothing of the medium: a
+// read ends without a word, a write says that the file may not have been written.
 //
 // Only from a command of the operator (a menu item, a button, a key, a question box), never
 // from a socket's, a timer's or a process's slot: the wait is a nested event loop.
@@ -34,8 +37,8 @@ inline constexpr int kMediumWaitDelayMs = 300;
 inline constexpr const char *kMediumWaitBoxName = "mediumWaitBox";
 
 // Runs work on a thread of its own and waits for it as said above. True once it has
-// returned; false when the operator cancelled or no thread could be made (the message has
-// been shown either way). work shares nothing with the GUI but what it holds: a dropped task's work may
+// returned; false when the operator cancelled or no thread could be made (the message, where
+// there is one, has been shown). work shares nothing with the GUI but what it holds: a dropped task's work may
 // still run after this returns.
 bool waitForMedium(QWidget *parent, const QString &path, MediumAccess access, std::function<void()> work);
 

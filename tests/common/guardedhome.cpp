@@ -57,6 +57,7 @@ pid_t g_tested = 0; // the test process, whose main thread is its GUI thread
 QString g_media;
 int g_reported = 0;
 bool g_failedOutside = false;
+bool g_skippedUnguarded = false;
 
 const char *opName(Op op)
 {
@@ -243,6 +244,11 @@ QString GuardedHome::mediaFolder()
     return g_media;
 }
 
+void GuardedHome::noteSkippedUnguarded()
+{
+    g_skippedUnguarded = true;
+}
+
 int GuardedHome::findings()
 {
     return g_shared ? g_shared->count.load() : 0;
@@ -272,16 +278,19 @@ void GuardedHome::leaveTestSide()
 
 int GuardedHomeKind::verdict()
 {
-    if (!g_failedOutside)
-        return 0;
-    std::fprintf(stderr, "FAIL! the GUI thread asked the guarded home outside a test function (above)\n");
-    return 1;
+    if (g_failedOutside) {
+        std::fprintf(stderr, "FAIL! the GUI thread asked the guarded home outside a test function (above)\n");
+        return 1;
+    }
+    return g_skippedUnguarded ? MARLOW2_TEST_SKIP_CODE : 0;
 }
 
 QTemporaryDir *GuardedHomeKind::make()
 {
     QByteArray why;
-    if (GuardedHome::start(&why))
+    if (!qEnvironmentVariableIsEmpty("MARLOW2_TEST_NO_GUARDED_HOME"))
+        why = "MARLOW2_TEST_NO_GUARDED_HOME is set";
+    else if (GuardedHome::start(&why))
         return nullptr;
     g_whyNot = why;
     std::fprintf(stderr, "The home is not guarded: %s\n", why.constData());

@@ -24,7 +24,12 @@
 // the request returns (on standard error), for finding the call.
 //
 // Where no FUSE file system can be mounted (not root, no /dev/fuse), the home is a plain
-// temporary folder and nothing is guarded; start() says why.
+// temporary folder and nothing is guarded; start() says why. MARLOW2_TEST_NO_GUARDED_HOME=1
+// in the environment makes it so anywhere.
+//
+// A program whose functions all passed or were skipped, one at least for want of a guarded
+// home (MARLOW2_NEEDS_GUARDED_HOME), exits with MARLOW2_TEST_SKIP_CODE, which CTest shows as
+// skipped (SKIP_RETURN_CODE); a program with a failure exits with another code.
 
 #include "testmain.h"
 
@@ -43,6 +48,8 @@ public:
     static bool active();
     // Why the home is not guarded (empty while it is).
     static QString whyNotGuarded();
+    // A test function is skipped for want of a guarded home (MARLOW2_NEEDS_GUARDED_HOME).
+    static void noteSkippedUnguarded();
     // The media folder on the guarded home.
     static QString mediaFolder();
     // The findings so far, all told.
@@ -61,10 +68,12 @@ public:
 // than passed with nothing watched.
 #define MARLOW2_NEEDS_GUARDED_HOME()                                                                         \
     do {                                                                                                     \
-        if (!marlow2::test::GuardedHome::active())                                                           \
+        if (!marlow2::test::GuardedHome::active()) {                                                         \
+            marlow2::test::GuardedHome::noteSkippedUnguarded();                                              \
             QSKIP(qPrintable(QStringLiteral("the home is not guarded (")                                     \
                 + marlow2::test::GuardedHome::whyNotGuarded()                                                \
                 + QStringLiteral("), so nothing would see the GUI thread ask it")));                         \
+        }                                                                                                    \
     } while (false)
 
 // The test's own work inside an event (see above).
@@ -90,7 +99,9 @@ public:
 struct GuardedHomeKind
 {
     static QTemporaryDir *make(); // null: the guarded home, which its server removes
-    static int verdict(); // 1 when a finding came between test functions
+    // Once every function passed or was skipped: 1 when a finding came between test
+    // functions, MARLOW2_TEST_SKIP_CODE when a function was skipped for want of a guarded home.
+    static int verdict();
 };
 template<> struct HomeOf<GuardedApplication>
 {

@@ -102,6 +102,7 @@ inline QTemporaryDir *isolateHome()
 struct PlainHome
 {
     static QTemporaryDir *make() { return isolateHome(); }
+    // Once every function passed or was skipped: the program's exit code.
     static int verdict() { return 0; }
 };
 template<typename App> struct HomeOf
@@ -161,7 +162,8 @@ inline int runTests(QObject *testObject, int argc, char **argv)
             const marlow2::test::FunctionWatchdog watchdog(argv[0]);                               \
             rc = marlow2::test::runTests(&tc, argc, argv);                                         \
         }                                                                                          \
-        rc = rc ? rc : Home::verdict();                                                            \
+        /* A failure is never taken for a skip (CTest's SKIP_RETURN_CODE). */                      \
+        rc = rc == MARLOW2_TEST_SKIP_CODE ? 1 : rc ? rc : Home::verdict();                          \
         delete home;                                                                               \
         return rc;                                                                                 \
     }

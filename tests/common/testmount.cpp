@@ -13,8 +13,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <string>
@@ -24,6 +26,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -43,6 +46,7 @@ struct TestMount::State
     bool mounted = false;
     std::thread loop;
     pid_t watcher = -1; // the process that ends the connection once loop's thread has gone
+    QByteArray watchedBy; // how the watcher learns of that thread's end
 
     mutable std::mutex lock;
     std::condition_variable gateOpened;
@@ -482,29 +486,46 @@ void abortConnection(const QByteArray &connection)
     ::close(fd);
 }
 
-// A process of its own that ends the connection and takes the mount away once the thread
-// serving it (tid) has gone, however it went: a process killed at once (CTest's time-out, a
-// crash, an interrupt) ends its serving threads, but one of its threads held in the kernel on
-// a request to this mount keeps the process, and with it the connection, for good. Nothing
-// but that thread's end wakes the watcher (the destructor ends the watcher first), so it never
-// ends a connection whose number has gone to another mount: while the held process lives,
-// the mount and its number stay. -1 where it cannot be started (a kernel that cannot watch a
-// thread), as before it.
-pid_t startWatcher(pid_t tid, const QByteArray &connection, const QString &mountPoint)
+// Whether the watcher below may watch the serving thread through a pidfd of that thread alone
+// (Linux 6.9 on). MARLOW2_TESTMOUNT_NO_THREAD_PIDFD=1 makes every mount of the process use the
+// way older kernels have (Debian 12's 6.1 among them), so that it can be tried on a newer one.
+bool threadPidfdAllowed()
 {
-    if (connection.isEmpty())
+    const QByteArray forced = qgetenv("MARLOW2_TESTMOUNT_NO_THREAD_PIDFD");
+    return forced.isEmpty() || forced == "0";
+}
+
+// A process of its own that ends the connection and takes the mount away once the thread
+// serving it (the calling thread) has gone, however it went: a process killed at once
+// (CTest's time-out, a crash, an interrupt) ends its serving threads, but one of its threads
+// held in the kernel on a request to this mount keeps the process, and with it the
+// connection, for good. Nothing but that thread's end wakes the watcher (the destructor ends
+// the watcher first), so it never ends a connection whose number has gone to another mount:
+// while the held process lives, the mount and its number stay.
+//
+// The watcher learns of the thread's end through a pidfd of that thread alone where the kernel
+// has one (PIDFD_THREAD); elsewhere it is forked by that thread and asks the kernel for a
+// signal at its parent's end (PR_SET_PDEATHSIG), whose parent is the thread that forked it,
+// not the process. how says which; -1, with why, where no watcher can be started.
+pid_t startWatcher(const QByteArray &connection, const QString &mountPoint, QByteArray *how, QByteArray *why)
+{
+    if (connection.isEmpty()) {
+        *why = "the mount's FUSE connection is not in the mount table";
         return -1;
+    }
     constexpr unsigned int kThreadOnly = O_EXCL; // PIDFD_THREAD: this thread's end, not the process's
-    const int thread = int(::syscall(SYS_pidfd_open, tid, kThreadOnly));
-    if (thread < 0)
-        return -1;
+    const pid_t process = ::getpid();
+    const int thread = threadPidfdAllowed() ? int(::syscall(SYS_pidfd_open, pid_t(::syscall(SYS_gettid)), kThreadOnly)) : -1;
     const QByteArray control = abortFile(connection);
     const QByteArray point = QFile::encodeName(mountPoint);
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
-        ::close(thread);
+        *why = QByteArray("no pipe: ") + std::strerror(errno);
+        if (thread >= 0)
+            ::close(thread);
         return -1;
     }
+    constexpr int kParentGone = SIGUSR1;
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only system calls from here: another thread may have held any lock at the fork.
@@ -512,14 +533,38 @@ pid_t startWatcher(pid_t tid, const QByteArray &connection, const QString &mount
         sigfillset(&all);
         ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all, nullptr, sizeof(long));
         // Nothing of the test process is held open here: its output, its pipes, its mounts.
-        const int keep[] = { std::min(thread, ready[1]), std::max(thread, ready[1]) };
-        ::syscall(SYS_close_range, 0U, unsigned(keep[0] - 1), 0U);
-        ::syscall(SYS_close_range, unsigned(keep[0] + 1), unsigned(keep[1] - 1), 0U);
-        ::syscall(SYS_close_range, unsigned(keep[1] + 1), ~0U, 0U);
+        const int low = thread >= 0 ? std::min(thread, ready[1]) : ready[1];
+        const int high = thread >= 0 ? std::max(thread, ready[1]) : ready[1];
+        if (low > 0)
+            ::syscall(SYS_close_range, 0U, unsigned(low - 1), 0U);
+        if (high > low + 1)
+            ::syscall(SYS_close_range, unsigned(low + 1), unsigned(high - 1), 0U);
+        ::syscall(SYS_close_range, unsigned(high + 1), ~0U, 0U);
+        if (thread < 0) {
+            // Blocked, so it waits for the sigtimedwait below. The thread that forked this
+            // waits for the ready byte, so it lives now unless its whole process was killed
+            // before the request was made: then this process has another parent already.
+            ::syscall(SYS_prctl, PR_SET_PDEATHSIG, kParentGone, 0L, 0L, 0L);
+            if (::syscall(SYS_getppid) != process) {
+                ::syscall(SYS_close, ready[1]); // never ready: the starter kills this
+                ::syscall(SYS_exit_group, 1);
+            }
+        }
         ::syscall(SYS_write, ready[1], "1", 1);
         ::syscall(SYS_close, ready[1]);
-        pollfd gone = { thread, POLLIN, 0 };
-        while (::syscall(SYS_ppoll, &gone, 1, nullptr, nullptr, 0) < 0) { }
+        if (thread >= 0) {
+            pollfd gone = { thread, POLLIN, 0 };
+            while (::syscall(SYS_ppoll, &gone, 1, nullptr, nullptr, 0) < 0) { }
+        } else {
+            // The kernel sends the signal as the thread ends; another sender of it is not the
+            // test process.
+            sigset_t parentGone;
+            sigemptyset(&parentGone);
+            sigaddset(&parentGone, kParentGone);
+            siginfo_t info;
+            while (::syscall(SYS_rt_sigtimedwait, &parentGone, &info, nullptr, sizeof(long)) != kParentGone
+                || info.si_pid != process) { }
+        }
         const long fd = ::syscall(SYS_openat, AT_FDCWD, control.constData(), O_WRONLY, 0);
         if (fd >= 0) {
             ::syscall(SYS_write, fd, "1", 1);
@@ -528,17 +573,23 @@ pid_t startWatcher(pid_t tid, const QByteArray &connection, const QString &mount
         ::syscall(SYS_umount2, point.constData(), MNT_DETACH);
         ::syscall(SYS_exit_group, 0);
     }
-    ::close(thread);
+    const int forkError = errno;
+    if (thread >= 0)
+        ::close(thread);
     ::close(ready[1]);
     char byte = 0;
     // Watching once this returns: no request can have come to the mount before.
     const bool watching = pid > 0 && ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
-    if (pid > 0 && !watching) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+    if (!watching) {
+        *why = pid > 0 ? QByteArray("the watcher did not start") : QByteArray("no process: ") + std::strerror(forkError);
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
         return -1;
     }
+    *how = thread >= 0 ? QByteArray("thread pidfd") : QByteArray("parent death signal");
     return pid;
 }
 
@@ -600,13 +651,28 @@ TestMount::TestMount(const QString &backing, const QString &mountPoint)
     d->mounted = true;
     d->connection = connectionOf(d->mountPoint);
     fuse *session = d->session;
-    std::promise<pid_t> serving;
-    std::future<pid_t> servingThread = serving.get_future();
-    d->loop = std::thread([session, serving = std::move(serving)]() mutable {
-        serving.set_value(pid_t(::syscall(SYS_gettid)));
+    // The watcher is started by the thread that serves the mount, whose end it watches.
+    struct Watcher
+    {
+        pid_t pid = -1;
+        QByteArray how;
+        QByteArray why;
+    };
+    std::promise<Watcher> watching;
+    std::future<Watcher> watcher = watching.get_future();
+    d->loop = std::thread([session, connection = d->connection, point = d->mountPoint,
+                              watching = std::move(watching)]() mutable {
+        Watcher started;
+        started.pid = startWatcher(connection, point, &started.how, &started.why);
+        watching.set_value(std::move(started));
         fuse_loop_mt(session, 0);
     });
-    d->watcher = startWatcher(servingThread.get(), d->connection, d->mountPoint);
+    const Watcher started = watcher.get();
+    d->watcher = started.pid;
+    d->watchedBy = started.how;
+    if (started.pid < 0)
+        std::fprintf(stderr, "The test mount at %s has no watcher (%s): a test killed while a request waits on it may hang.\n",
+            QFile::encodeName(d->mountPoint).constData(), started.why.constData());
     // A process ended at once: every waiting request fails, so no thread stays held. The
     // connection is ended before the mount goes, while its number is still this mount's.
     lastresort::add(this, [state = d.get()] {
@@ -643,6 +709,11 @@ TestMount::~TestMount()
     }
     if (d->rootFd >= 0)
         ::close(d->rootFd);
+}
+
+QByteArray TestMount::watchedBy() const
+{
+    return d->watchedBy;
 }
 
 bool TestMount::mounted() const

@@ -19,7 +19,11 @@
 // A test process that ends without it (killed at CTest's time-out, a crash, an interrupt)
 // has the mount's connection ended by a watcher process of the mount's own, once the thread
 // serving the mount has gone: a request still in flight then fails, the process is reaped and
-// the mount is taken away.
+// the mount is taken away. The watcher learns of that thread's end through a pidfd of the
+// thread where the kernel has one (Linux 6.9 on), else through the signal the kernel sends a
+// process when the thread that forked it ends; MARLOW2_TESTMOUNT_NO_THREAD_PIDFD=1 in the
+// environment makes every mount use the second way, for trying it on a newer kernel (a whole
+// test run too: CTest passes its environment on).
 //
 // A test can also make requests fail: setRule() is asked about every request before it is
 // served (a card pulled at a given write, just before or after a rename, a share that fails
@@ -46,6 +50,10 @@ public:
     TestMount &operator=(const TestMount &) = delete;
 
     bool mounted() const;
+    // How the watcher (above) learns that the thread serving the mount has gone: "thread
+    // pidfd" or "parent death signal"; empty where no watcher could be started (said on
+    // standard error).
+    QByteArray watchedBy() const;
     QByteArray reason() const;
     QString path() const;
     QString backing() const;

@@ -273,6 +273,16 @@ private Q_SLOTS:
         QTest::newRow("no header, LF only, marks mid-line")
             << QByteArray("[a]\nplaylist=0\ntrack=0\nBC1=action=1\nxtrack=5\n[k]\nrs232key=1\naction=7")
             << QStringLiteral("a,") << 1 << 1;
+        // A track's codes are those of its last run of sections, however the run is broken.
+        QTest::newRow("a track named again after another") << lines({"[a]", "playlist=0", "track=0", "[b]", "playlist=0",
+                                                                  "track=0", "[c]", "playlist=0", "track=1", "[d]",
+                                                                  "playlist=0", "track=0"})
+                                                           << QStringLiteral("d,") << 1 << 0;
+        QTest::newRow("a track named another way") << lines({"[a]", "playlist=0", "track=0", "[b]", "playlist=0", "track=00"})
+                                                   << QStringLiteral("b,") << 1 << 0;
+        QTest::newRow("a command key inside a track's run")
+            << lines({"[a]", "playlist=0", "track=0", "[k]", "rs232key=1", "action=1", "[b]", "playlist=0", "track=0"})
+            << QStringLiteral("a,b,") << 1 << 1;
         QTest::newRow("binary and unbalanced") << (QByteArray("\xff\xfe[", 3) + QByteArray(1, '\0') + "]\r\n[oops\r\ntrack=\r\n")
                                                << QStringLiteral(",") << 1 << 0;
     }

@@ -47,7 +47,7 @@ int holdOnMount(int argc, char **argv)
     }).detach();
     while (mount.heldCount() == 0)
         QThread::msleep(10);
-    std::printf("held\n");
+    std::printf("held, watched by %s\n", mount.watchedBy().constData());
     std::fflush(stdout);
     for (;;)
         ::pause();
@@ -90,10 +90,18 @@ class TestTestMount : public QObject
     Q_OBJECT
 private Q_SLOTS:
     // Killed at once (SIGKILL: nothing of the program runs after it) while a thread waits on
-    // its mount, the program is reaped, and its mount is gone. The bound only tells an end
-    // from a process held for good.
+    // its mount, the program is reaped, and its mount is gone: watched as the kernel allows
+    // (a pidfd of the serving thread from Linux 6.9 on), and in the way older kernels have,
+    // forced. The bound only tells an end from a process held for good.
+    void killedInTheMiddleOfAHold_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("as the kernel allows") << false;
+        QTest::newRow("without a thread pidfd") << true;
+    }
     void killedInTheMiddleOfAHold()
     {
+        QFETCH(bool, forced);
         QByteArray why;
         if (!test::canMountFuse(&why))
             QSKIP(why.constData());
@@ -103,11 +111,20 @@ private Q_SLOTS:
         second.setProgram(QCoreApplication::applicationFilePath());
         second.setArguments({ QString::fromLatin1(kHoldArgument), dir.filePath(QStringLiteral("backing")), point });
         second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("MARLOW2_TESTMOUNT_NO_THREAD_PIDFD"));
+        if (forced)
+            environment.insert(QStringLiteral("MARLOW2_TESTMOUNT_NO_THREAD_PIDFD"), QStringLiteral("1"));
+        second.setProcessEnvironment(environment);
         second.start();
         QVERIFY(second.waitForStarted(20000));
         while (!second.canReadLine())
             QVERIFY2(second.waitForReadyRead(60000), "the second program said nothing");
-        QCOMPARE(second.readLine().trimmed(), QByteArray("held"));
+        const QByteArray said = second.readLine().trimmed();
+        if (forced)
+            QCOMPARE(said, QByteArray("held, watched by parent death signal"));
+        else
+            QVERIFY2(said == "held, watched by thread pidfd" || said == "held, watched by parent death signal", said.constData());
         QVERIFY(!mountLine(point).isEmpty());
 
         second.kill();

@@ -15,6 +15,7 @@
 #include "schedule/schedulepage.h"
 #include "testmount.h"
 #include "ui/listbox.h"
+#include "core/mediumreading.h"
 #include "ui/mediumwait.h"
 #include "ui/scripteddialogs.h"
 
@@ -22,11 +23,15 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace marlow2;
 
@@ -126,6 +131,8 @@ private Q_SLOTS:
     void heldMediumCancelsTheCommand();
     void quitInTheWaitBox();
     void focusReturnsAfterTheWaitBox();
+    void readingIsNoWaitForTheMedium_data();
+    void readingIsNoWaitForTheMedium();
 
 private:
     QTemporaryDir m_dir;
@@ -393,6 +400,125 @@ void TestStuckDocuments::focusReturnsAfterTheWaitBox()
     QCOMPARE(w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Saved), QStringLiteral("Yes"));
     QTRY_COMPARE(QApplication::focusWidget(), field);
     QVERIFY(!mount.overheld());
+}
+
+namespace {
+
+// Holds the first reading of a command's work (core/mediumreading.h) once armed, until
+// released: the medium has answered, and the work reads what it gave for as long as the test
+// wants. Installed once for the program and never taken away, so that no work still running
+// calls a hook that has gone.
+struct ReadingHold
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool armed = false;
+    bool holding = false;
+
+    static ReadingHold &instance()
+    {
+        static ReadingHold *hold = [] {
+            auto *made = new ReadingHold; // never freed: a dropped task may still read
+            setMediumReadingHookForTest([made] { made->wait(); });
+            return made;
+        }();
+        return *hold;
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!std::exchange(armed, false))
+            return;
+        holding = true;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::seconds(60), [this] { return !holding; });
+    }
+    void arm()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        armed = true;
+    }
+    bool held()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return holding;
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        armed = false;
+        holding = false;
+        changed.notify_all();
+    }
+};
+
+} // namespace
+
+// The medium has answered and the command's work reads what it gave (the project's or the
+// bundle's BARCODE.INI, its SCHEDULE.INI): the wait box says the file is being read, and a
+// Cancel then does not say that the medium did not answer. The reading is held by the test
+// until the box has been seen, so nothing here depends on how long a reading takes.
+void TestStuckDocuments::readingIsNoWaitForTheMedium_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("open") << "open";
+    QTest::newRow("import") << "import";
+}
+
+void TestStuckDocuments::readingIsNoWaitForTheMedium()
+{
+    QFETCH(QString, command);
+    ReadingHold &hold = ReadingHold::instance();
+    ScriptedDialogs dialogs;
+    App app;
+    Window1 *w = app.window1();
+    fillProject(app, w);
+    const QString folder = m_dir.filePath(QStringLiteral("reading-") + command);
+    QVERIFY(QDir().mkpath(folder));
+    dialogs.setNextFileName(folder + QStringLiteral("/expo.prj"));
+    app._SaveAsPRJFile_Action();
+    QVERIFY(app.prjSavedBool);
+    const QString path = app.prjFullPath; // in a folder of its name
+    QFile codes(QFileInfo(path).absolutePath() + QStringLiteral("/BARCODE.INI"));
+    QVERIFY(codes.open(QIODevice::WriteOnly));
+    codes.write("[Barcode]\r\nBC1=111\r\n[111]\r\nplaylist=0\r\ntrack=0\r\n");
+    codes.close();
+    app._NewPRJFile_Action();
+    QVERIFY(app.prjFullPath.isEmpty());
+    dialogs.clear();
+
+    QString text;
+    QTimer canceller;
+    canceller.setInterval(10);
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        QDialog *box = shownWaitBox();
+        if (!box || !hold.held())
+            return;
+        QLabel *label = box->findChild<QLabel *>();
+        // The box may show before the answer that the reading began has come.
+        if (!label || !label->text().startsWith(QLatin1String("Reading")))
+            return;
+        canceller.stop();
+        text = label->text();
+        for (QPushButton *button : box->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Cancel"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    canceller.start();
+    hold.arm();
+    dialogs.setNextFileName(path);
+    if (command == QLatin1String("open"))
+        app._OpenPRJFile_Action();
+    else
+        w->importProcessing(QStringLiteral("PRJ"));
+    canceller.stop();
+    hold.release();
+    QCOMPARE(text, QStringLiteral("Reading ") + path + QStringLiteral(" \u2026"));
+    QVERIFY(!shownWaitBox());
+    QCOMPARE(dialogs.texts(), QStringList());
+    QVERIFY(app.prjFullPath.isEmpty());
+    QVERIFY(!w->bundleRunning());
 }
 
 MARLOW2_GUI_TEST_MAIN(TestStuckDocuments)
