@@ -66,7 +66,7 @@ int main(int argc, char **argv)
     QList<CopyJob> jobs;
     for (const QByteArray &entry : names) {
         const QString name = QFile::decodeName(entry);
-        jobs.append({ source + QLatin1Char('/') + name, target + QLatin1Char('/') + name, false,
+        jobs.append({ source + QLatin1Char('/') + name, target + QLatin1Char('/') + name,
             EmptyFiles::Refused, target });
     }
 
