@@ -190,6 +190,7 @@ void BundleRun::start(
     if (App *app = App::instance())
         app->Event_EnableMenuItems();
     m_engine->setWrittenThisRun(written);
+    m_engine->setChosenFolders(chosen);
     m_engine->start(jobs, CopyEngine::ContinueOnFailure);
 }
 

@@ -77,7 +77,8 @@ QString linkInPlaceOfBundle(const bundle::BundleLocation &location, bool folderC
 // written as Save As writes a project (projectSaveAsTarget, with the bundle's suffix): a
 // typed name of a bundle's folder names that bundle, and no bundle goes inside another.
 std::optional<bundle::BundleLocation> chooseExportBundle(const BundleSide *w, const QString &title,
-    const QString &suggestedName, const FileType &type, QStringView suffix, QString *chosenFolder)
+    const QString &suggestedName, const FileType &type, QStringView suffix, QString *chosenFolder,
+    std::shared_ptr<ChosenFolders> *chosenOpen)
 {
     Dialogs::FileRequest request;
     request.title = title;
@@ -102,6 +103,7 @@ std::optional<bundle::BundleLocation> chooseExportBundle(const BundleSide *w, co
         QString name;
         QString refusal;
         QString error;
+        std::shared_ptr<ChosenFolders> chosen; // the folder chosen, opened once for the run
     };
     const std::optional<Look> look = waitForMediumResult(w->dialogParent(), chosen, MediumAccess::Write,
         [chosen, suffix = suffix.toString(), rule = chosenFileNameRule(App::instance())] {
@@ -123,8 +125,14 @@ std::optional<bundle::BundleLocation> chooseExportBundle(const BundleSide *w, co
             else if (const QString link = linkInPlaceOfBundle(*location, found.target.folderChosen); !link.isEmpty())
                 found.error = QStringLiteral("The export folder ( ") + visibleName(link)
                     + QStringLiteral(" ) cannot be written: ") + linkNotWrittenThrough() + u'.';
-            else
-                createProjectFolder(location->folderPath, &found.error);
+            else if (createProjectFolder(location->folderPath, &found.error)) {
+                // Opened once here: everything the export writes is made from it.
+                found.chosen = std::make_shared<ChosenFolders>();
+                const QString chosen = chosenExportFolder(*location, found.target.folderChosen);
+                if (const auto open = found.chosen->open(chosen); !open->isOpen())
+                    found.error = QStringLiteral("The export folder ( ") + visibleName(chosen)
+                        + QStringLiteral(" ) cannot be written: ") + systemErrorText(open->error()) + u'.';
+            }
             return found;
         });
     if (!look)
@@ -142,8 +150,10 @@ std::optional<bundle::BundleLocation> chooseExportBundle(const BundleSide *w, co
         Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
         return std::nullopt;
     }
-    if (location)
+    if (location) {
         *chosenFolder = chosenExportFolder(*location, look->target.folderChosen);
+        *chosenOpen = look->chosen;
+    }
     return location;
 }
 
@@ -231,10 +241,11 @@ void showPlaylistWriteFailure(
 void exportPlaylist(const BundleSide *w, App *app)
 {
     QString chosenFolder;
+    std::shared_ptr<ChosenFolders> chosenOpen;
     const std::optional<bundle::BundleLocation> location
         = chooseExportBundle(w, QStringLiteral("Export ") + app->pllHeader + QStringLiteral(" As"),
             w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Name), FileTypes::ppllFiles(), u".pll",
-            &chosenFolder);
+            &chosenFolder, &chosenOpen);
     if (!location)
         return;
     const QString target = location->filePath;
@@ -250,12 +261,13 @@ void exportPlaylist(const BundleSide *w, App *app)
 
     auto *run = new BundleRun(*w, true);
     run->within = chosenFolder;
+    run->chosen = chosenOpen;
     run->showProgress();
     w->transferState().myProgress->Update(
         bundle::taskText(u"Export File... ", 2, total), bundle::copyingText(QFileInfo(target).fileName()));
     const std::optional<pll::SaveResult> saved
         = waitForMediumResult(w->dialogParent(), target, MediumAccess::Write,
-            page->playlistFileWrite(target, chosenFolder, run->written));
+            page->playlistFileWrite(target, chosenFolder, run->written, chosenOpen));
     if (!saved) {
         BundleRun::resetWindow(*w);
         delete run;
@@ -279,9 +291,10 @@ void exportProject(const BundleSide *w, App *app)
 {
     const QString suggested = offeredProjectFileName(app->prjHeader, app->prjTempHeader);
     QString chosenFolder;
+    std::shared_ptr<ChosenFolders> chosenOpen;
     const std::optional<bundle::BundleLocation> location
         = chooseExportBundle(w, QStringLiteral("Export ") + app->prjHeader + QStringLiteral(" As"), suggested,
-            FileTypes::pprjFiles(), u".prj", &chosenFolder);
+            FileTypes::pprjFiles(), u".prj", &chosenFolder, &chosenOpen);
     if (!location)
         return;
     const QString folder = location->folderPath;
@@ -295,6 +308,7 @@ void exportProject(const BundleSide *w, App *app)
 
     auto *run = new BundleRun(*w, true);
     run->within = chosenFolder;
+    run->chosen = chosenOpen;
     // On the medium's task: the codes read, the project file written, each playlist read
     // where it lies and the playlists read written into the bundle.
     struct Written
@@ -308,11 +322,12 @@ void exportProject(const BundleSide *w, App *app)
     const std::optional<Written> written = waitForMediumResult(w->dialogParent(), location->filePath,
         MediumAccess::Write,
         [path = location->filePath, folder, withoutCodes, playlists,
-            fallback = QFileInfo(w->bundleState().fdnew).absolutePath(), chosenFolder, record = run->written] {
+            fallback = QFileInfo(w->bundleState().fdnew).absolutePath(), chosenFolder, chosenOpen,
+            record = run->written] {
             Written done;
             done.sources = withoutCodes;
             done.sources.projectCodes = deploy::projectDirectTrackCodes(done.sources.selection);
-            const TargetFolder bundleFolder(chosenFolder, folder, false, record);
+            const TargetFolder bundleFolder(chosenOpen->open(chosenFolder), folder, false, record);
             done.ok = deploy::writeGeneratedFile(
                 deploy::GeneratedKind::Project, path, done.sources, &done.reason, &bundleFolder);
             if (!done.ok || !mediumWorkWanted())
@@ -377,8 +392,9 @@ void exportProject(const BundleSide *w, App *app)
                 || !sources.sync.txtSyncDatalogUserPassword.isEmpty();
         const QString name = file.name.toString();
         const deploy::GeneratedKind kind = file.kind;
-        generated.append({ name, [folder, name, kind, sources, chosenFolder, record = run->written](QString *error) {
-                              const TargetFolder bundleFolder(chosenFolder, folder, false, record);
+        generated.append({ name, [folder, name, kind, sources, chosenFolder, chosenOpen,
+                                  record = run->written](QString *error) {
+                              const TargetFolder bundleFolder(chosenOpen->open(chosenFolder), folder, false, record);
                               return deploy::writeGeneratedFile(
                                   kind, folder + u'/' + name, sources, error, &bundleFolder);
                           } });
@@ -405,6 +421,7 @@ void importPlaylist(const BundleSide *w, const QString &chosen)
         bool inPlaylistFolder = false;
         pll::LoadPlaylistResult read;
         QList<BundleRow> rows;
+        QList<pll::CopyFileEntry> staging; // the copies the playlist's tracks are pointed at
     };
     const std::optional<Look> look = waitForMediumResult(w->dialogParent(), chosen, MediumAccess::Read,
         [chosen, playlistFolder = w->projectState().playlistFolder,
@@ -421,9 +438,9 @@ void importPlaylist(const BundleSide *w, const QString &chosen)
             if (!found.read.ok || !mediumWorkWanted())
                 return found;
             const QString bundleFolder = QFileInfo(chosen).absolutePath();
-            QList<pll::CopyFileEntry> files;
-            pll::addCopyFiles(files, found.read.data.tracks);
-            found.rows = bundle::importMediaRows(files, bundleFolder, contentFolder);
+            bundle::ImportMedia media = bundle::importMedia(found.read.data.tracks, bundleFolder, contentFolder);
+            found.rows = media.rows;
+            found.staging = media.staging;
             const QString target = joinInside(playlistFolder, found.read.fileName);
             const QString bcfName = QFileInfo(bcfPathFor(target)).fileName();
             found.rows.append(
@@ -466,13 +483,13 @@ void importPlaylist(const BundleSide *w, const QString &chosen)
     const QList<BundleRow> &rows = look->rows;
     const auto record = std::make_shared<WrittenThisRun>();
     const std::optional<pll::WriteResult> written = waitForMediumResult(w->dialogParent(), target,
-        MediumAccess::Write, [target, data = read.data, options, rows, record] {
+        MediumAccess::Write, [target, data = read.data, options, rows, record, staging = look->staging] {
             // The playlist folder as it is set; the file in it not through a link.
             const QString folder = QFileInfo(target).path();
             const TargetFolder playlistFolder(folder, folder, false, record);
             pll::StagingOptions through = options;
             through.folder = &playlistFolder;
-            pll::WriteResult done = pll::savePlaylistData(target, data, through);
+            pll::WriteResult done = pll::savePlaylistData(target, data, through, staging);
             if (done.ok && mediumWorkWanted())
                 makeRowFolders(rows);
             return done;
@@ -518,6 +535,7 @@ struct BundleRead
     QList<BundlePlaylist> playlists; // one for each kept playlist
     bool getlog = false;
     QList<BundleRow> mediaRows; // of the playlists read
+    QList<pll::CopyFileEntry> staging; // the copies their tracks are pointed at
     QHash<QString, BundleRow> iniRows; // by name, for each INI file the import may copy
 };
 
@@ -547,12 +565,14 @@ BundleRead readBundle(const QString &chosen, const QString &contentFolder, const
         = !bundle::fileInBundle(bundleFolder, kProjectGetlogIni.toString(), QString(), &none).isEmpty();
     if (!mediumWorkWanted())
         return found;
-    QList<pll::CopyFileEntry> files;
+    QList<pll::TrackData> tracks;
     for (const BundlePlaylist &playlist : std::as_const(found.playlists)) {
         if (!playlist.source.isEmpty() && playlist.loaded.ok)
-            pll::addCopyFiles(files, playlist.loaded.data.tracks);
+            tracks << playlist.loaded.data.tracks;
     }
-    found.mediaRows = bundle::importMediaRows(files, bundleFolder, contentFolder);
+    bundle::ImportMedia media = bundle::importMedia(tracks, bundleFolder, contentFolder);
+    found.mediaRows = media.rows;
+    found.staging = media.staging;
     if (const std::optional<ProjectLocation> location
         = projectLocation(prjFolder + u'/' + QFileInfo(chosen).fileName())) {
         for (QStringView name : { kProjectBarcodeIni, kProjectScheduleIni, kProjectUpdateIni,
@@ -713,12 +733,12 @@ ImportPlan planImport(BundleRun *run, const BundleRead &bundle, const QList<int>
             run->summary.notCopied << playlist.name + QStringLiteral(": ") + loaded.message;
             continue;
         }
-        pll::addCopyFiles(plan.files, loaded.data.tracks);
         plan.staged.append({ i, joinInside(playlistFolder, playlist.name), loaded.data });
     }
     // The new project file's count numbers the playlists, whether or not the bundle holds them.
     const int n = int(kept.size());
 
+    plan.files = bundle.staging;
     plan.rows = bundle.mediaRows;
     QStringList ini;
     if (codes.copyBarcode) {

@@ -99,19 +99,15 @@ QStringList entries(const QString &folder)
 }
 
 // Every file under folder with its bytes, by path relative to folder.
-// The files below folder and their bytes. A test mount's file system keeps a file removed
-// under a hidden name of its own (".fuse_hidden…") until it has handled that file's last
-// close, which the system tells it after the close has returned: such a name is the test file
-// system's, not the program's, and is left out. That the program closes each file before it
-// removes it is tried where it is made (the target folder's test).
+// The files below folder and their bytes, every name the medium holds among them (a share's
+// hidden ".fuse_hidden…" of a file removed while it was open too): the program closes each
+// file before it removes it, so none of those is ever there.
 QMap<QString, QByteArray> tree(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (it.fileName().startsWith(QLatin1String(".fuse_hidden")))
-            continue;
         files.insert(QDir(folder).relativeFilePath(path), readFile(path));
     }
     return files;
@@ -413,6 +409,8 @@ private Q_SLOTS:
     void mediaFileThatIsNoFileToSendIsLeftOut();
     void noThreadForACopyWorker_data();
     void noThreadForACopyWorker();
+    void importOfCaseTwinsPointsNoTrackAtTheOther();
+    void exportIntoAFolderSwappedForALink();
 
 private:
     // Runs a copy of the project of makeProject: "deployment" (into a folder), "export" or
@@ -2135,4 +2133,81 @@ void TestBundle::noThreadForACopyWorker()
 }
 
 MARLOW2_GUI_TEST_MAIN(TestBundle)
+
+// A playlist bundle made on a case-sensitive disk holds two different pictures, "Case.jpg"
+// and "CASE.JPG": one copy would serve both tracks (and a player's card takes both names as
+// one). Neither is imported, both are named with the reason, and each track keeps its own
+// name, so that none plays the other's picture.
+void TestBundle::importOfCaseTwinsPointsNoTrackAtTheOther()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Rokta);
+    writeFile(home("twins/Case.jpg"), "first picture");
+    writeFile(home("twins/CASE.JPG"), "second picture");
+    writeFile(home("twins/other.jpg"), "third picture");
+    pll::PlaylistData show = pll::test::onePicture();
+    show.tracks = { track("Case.jpg", home("twins/Case.jpg")), track("CASE.JPG", home("twins/CASE.JPG")),
+        track("other.jpg", home("twins/other.jpg")) };
+    QVERIFY(pll::savePlaylistFile(home("twins/Twins.pll"), show).ok);
+    m_dialogs->setNextFileName(home("twins/Twins.pll"));
+    app.runCommand(QStringLiteral("ImportPlaylist"));
+    waitForRun(w);
+    const ScriptedDialogs::Shown summary = m_dialogs->shown().last();
+    QVERIFY2(summary.text.startsWith(QLatin1String("Import finished: ")), qPrintable(summary.text));
+    QVERIFY(!summary.lists.isEmpty());
+    QCOMPARE(summary.lists.first().heading, QStringLiteral("Not imported:"));
+    const QStringList named = summary.lists.first().names;
+    QVERIFY2(named.contains(QStringLiteral("Case.jpg: the bundle holds another file, CASE.JPG, whose name differs only "
+                                           "in letter case and which a player's card takes as the same name; neither "
+                                           "is imported")),
+        qPrintable(named.join(u'\n')));
+    QVERIFY2(named.contains(QStringLiteral("CASE.JPG: the bundle holds another file, Case.jpg, whose name differs only "
+                                           "in letter case and which a player's card takes as the same name; neither "
+                                           "is imported")),
+        qPrintable(named.join(u'\n')));
+    const QString contents = w->projectState().contentFolderStr.isEmpty() ? w->projectState().contentFolder
+                                                                          : w->projectState().contentFolderStr;
+    QVERIFY(!QFile::exists(contents + QStringLiteral("/Case.jpg")));
+    QVERIFY(!QFile::exists(contents + QStringLiteral("/CASE.JPG")));
+    QCOMPARE(readFile(contents + QStringLiteral("/other.jpg")), QByteArray("third picture"));
+    const pll::LoadPlaylistResult read
+        = pll::loadPlaylistData(w->projectState().playlistFolder + QStringLiteral("/Twins.pll"), {});
+    QVERIFY2(read.ok, qPrintable(read.message));
+    QCOMPARE(read.data.tracks.size(), 3);
+    for (const pll::TrackData &t : read.data.tracks)
+        QCOMPARE(QFileInfo(t.path).fileName(), t.name);
+}
+
+// The folder chosen for an export is opened once for it: renamed away while the media are
+// copied, with a link to another folder put in its place, the INI files written after the
+// copy go into neither; each file not written is named with the reason.
+void TestBundle::exportIntoAFolderSwappedForALink()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Rokta);
+    writeFile(home("media/a.mp4"), QByteArray(4000, 'a'));
+    pll::PlaylistData show = pll::test::onePicture();
+    show.tracks = { track("a.mp4", home("media/a.mp4")) };
+    QVERIFY(pll::savePlaylistFile(w->projectState().playlistFolder + QStringLiteral("/A.pll"), show).ok);
+    saveProject(app, *m_dialogs, QStringLiteral("A.pll"), QStringLiteral("expo.prj"));
+    QVERIFY(QDir().mkpath(home("elsewhere")));
+    runCopy(app, QStringLiteral("export"), [&] {
+        QVERIFY(QDir().rename(home("out"), home("away")));
+        QVERIFY(QFile::link(home("elsewhere"), home("out")));
+    });
+    QCOMPARE(entries(home("elsewhere")), QStringList());
+    const ScriptedDialogs::Shown summary = m_dialogs->shown().last();
+    QVERIFY(!summary.lists.isEmpty());
+    QCOMPARE(summary.lists.first().heading, QStringLiteral("Not exported:"));
+    const QString reason = QStringLiteral(": the folder chosen ( ") + home("out")
+        + QStringLiteral(" ) is no longer there; nothing more is written into it");
+    for (const char *name : { "BARCODE.INI", "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI" })
+        QVERIFY2(summary.lists.first().names.contains(QLatin1String(name) + reason),
+            qPrintable(summary.lists.first().names.join(u'\n')));
+    for (const char *name : { "BARCODE.INI", "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI" })
+        QVERIFY(!QFile::exists(home("away/expo/") + QLatin1String(name)));
+}
+
 #include "tst_bundle.moc"

@@ -1585,12 +1585,16 @@ private Q_SLOTS:
         QString said = QStringLiteral("The medium stopped answering: the folder ( ") + card->path()
             + QStringLiteral(" ) could not be synced: ") + reason;
         if (!afterTheLastName) {
-            // Its unfinished file, which the card gone may still hold, is named.
+            // Its unfinished file, which the card gone may still hold, is named: every name the
+            // card holds besides the files deployed, whatever it is (a share's hidden name of a
+            // file removed while open among them).
             said += QStringLiteral("\nVIRIZU.INI - ") + reason
                 + QStringLiteral("\nThese unfinished files could not be removed:");
-            for (const QString &name :
-                QDir(card->backing() + QStringLiteral("/media"))
-                    .entryList({ QStringLiteral(".VIRIZU.INI.part-*") }, QDir::Files | QDir::Hidden))
+            QStringList held = QDir(card->backing() + QStringLiteral("/media"))
+                                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+            for (const QString &deployed : named)
+                held.removeOne(deployed);
+            for (const QString &name : std::as_const(held))
                 said += u'\n' + card->path() + QStringLiteral("/media/") + name;
             QVERIFY(said.contains(QLatin1String("/.VIRIZU.INI.part-")));
         }
