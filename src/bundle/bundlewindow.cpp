@@ -128,9 +128,9 @@ std::optional<bundle::BundleLocation> chooseExportBundle(const BundleSide *w, co
             else if (createProjectFolder(location->folderPath, &found.error)) {
                 // Opened once here: everything the export writes is made from it.
                 found.chosen = std::make_shared<ChosenFolders>();
-                const QString chosen = chosenExportFolder(*location, found.target.folderChosen);
-                if (const auto open = found.chosen->open(chosen); !open->isOpen())
-                    found.error = QStringLiteral("The export folder ( ") + visibleName(chosen)
+                const QString folder = chosenExportFolder(*location, found.target.folderChosen);
+                if (const auto open = found.chosen->open(folder); !open->isOpen())
+                    found.error = QStringLiteral("The export folder ( ") + visibleName(folder)
                         + QStringLiteral(" ) cannot be written: ") + systemErrorText(open->error()) + u'.';
             }
             return found;
