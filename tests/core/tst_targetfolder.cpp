@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -36,6 +37,15 @@ void writeFile(const QString &path, const QByteArray &data)
 }
 
 // The temporaries folder holds, by name, sorted.
+// The inode number of the file at path, or 0.
+quint64 inodeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
 QStringList temporariesIn(const QString &folder)
 {
     QStringList held;
@@ -298,7 +308,7 @@ private Q_SLOTS:
         const TargetFolder run(dir.path(), dir.path());
         QVERIFY(run.writeFile(QStringLiteral("SCHEDULE.INI"), "this run's"));
         const QString written = dir.filePath(QStringLiteral("SCHEDULE.INI"));
-        const quint64 inode = QFileInfo(written).inode();
+        const quint64 inode = inodeOf(written);
         // Another program replaces it, which frees its number, and writes a file of its own
         // that takes the number; the file system may hand it out at once, or not at all.
         writeFile(dir.filePath(QStringLiteral("other")), "other program's");
@@ -309,7 +319,7 @@ private Q_SLOTS:
         for (int i = 0; i < 64 && taker.isEmpty(); ++i) {
             const QString candidate = dir.filePath(QStringLiteral("candidate%1").arg(i));
             writeFile(candidate, "other program's");
-            if (QFileInfo(candidate).inode() == inode)
+            if (inodeOf(candidate) == inode)
                 taker = candidate;
         }
         if (taker.isEmpty())
