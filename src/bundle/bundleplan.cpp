@@ -241,6 +241,18 @@ ImportMedia importMedia(const QList<pll::TrackData> &tracks, const QString &bund
     return media;
 }
 
+QString folderChosenFor(const QStringList &chosen, const QString &folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    QString nearest;
+    for (const QString &root : chosen) {
+        const bool holds = clean == root || clean.startsWith(root == u"/" ? root : root + u'/');
+        if (holds && root.size() > nearest.size())
+            nearest = root;
+    }
+    return nearest;
+}
+
 QString taskText(QStringView prefix, int k, int n)
 {
     return prefix.toString() + QString::number(k) + QStringLiteral(" of ") + QString::number(n);

@@ -76,6 +76,10 @@ ImportMedia importMedia(const QList<pll::TrackData> &tracks, const QString &bund
 // The reason given for such a file, naming the other.
 QString caseTwinRefusal(const QString &other);
 
+// Of the folders chosen (clean paths), the nearest that is folder or holds it; empty when none
+// does.
+QString folderChosenFor(const QStringList &chosen, const QString &folder);
+
 // The progress task line: prefix ("Export File... " or "Import File... ") + k + " of " + n.
 QString taskText(QStringView prefix, int k, int n);
 // "Copying " + the name between double quotation marks.

@@ -386,17 +386,29 @@ bool statEntry(int dirFd, const QByteArray &name, struct stat *st)
 // Renames from to to in the folder open as dirFd unless to is there (EEXIST): the rename
 // itself refuses it. Where the file system refuses RENAME_NOREPLACE (EINVAL), a second link
 // of the file takes the name (refused as well where the name is there) and the first is
-// removed. 0, or the system's error number.
+// removed. Where it makes no second link either (a card's FAT through FUSE), the name is
+// looked at just before a plain rename: the best such a file system allows. 0, or the
+// system's error number.
 int renameNoReplace(int dirFd, const QByteArray &from, const QByteArray &to)
 {
     if (::renameat2(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
-    if (::linkat(dirFd, from.constData(), dirFd, to.constData(), 0) != 0)
+    if (::linkat(dirFd, from.constData(), dirFd, to.constData(), 0) == 0) {
+        ::unlinkat(dirFd, from.constData(), 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
         return errno;
-    ::unlinkat(dirFd, from.constData(), 0);
-    return 0;
+    struct stat there
+    {
+    };
+    if (::fstatat(dirFd, to.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::renameat(dirFd, from.constData(), dirFd, to.constData()) == 0 ? 0 : errno;
 }
 
 } // namespace

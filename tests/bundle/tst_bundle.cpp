@@ -411,6 +411,7 @@ private Q_SLOTS:
     void noThreadForACopyWorker();
     void importOfCaseTwinsPointsNoTrackAtTheOther();
     void exportIntoAFolderSwappedForALink();
+    void importIntoFoldersSwappedForLinks();
 
 private:
     // Runs a copy of the project of makeProject: "deployment" (into a folder), "export" or
@@ -2132,8 +2133,6 @@ void TestBundle::noThreadForACopyWorker()
         QCOMPARE(entries(home("out/Again")), (QStringList { "Again.bcf", "Again.PLL" }));
 }
 
-MARLOW2_GUI_TEST_MAIN(TestBundle)
-
 // A playlist bundle made on a case-sensitive disk holds two different pictures, "Case.jpg"
 // and "CASE.JPG": one copy would serve both tracks (and a player's card takes both names as
 // one). Neither is imported, both are named with the reason, and each track keeps its own
@@ -2209,5 +2208,77 @@ void TestBundle::exportIntoAFolderSwappedForALink()
     for (const char *name : { "BARCODE.INI", "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI" })
         QVERIFY(!QFile::exists(home("away/expo/") + QLatin1String(name)));
 }
+
+// The folders an import writes into (the playlist, content and project folders) are each
+// opened once for it. Renamed away once the project file is written (while the command keys
+// question is open), with links to folders elsewhere put in their places, the playlist, the
+// media and the INI files go into neither; each file is named with the reason.
+void TestBundle::importIntoFoldersSwappedForLinks()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    w->show();
+    writeFile(home("hostile/own.mp4"), "own");
+    pll::PlaylistData q = pll::test::onePicture();
+    q.tracks = { track("own.mp4", home("hostile/own.mp4")) };
+    QVERIFY(pll::savePlaylistFile(home("hostile/Q.pll"), q).ok);
+    for (const char *ini : { "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI" })
+        writeFile(home("hostile/") + QLatin1String(ini), "[x]\r\n");
+    writeFile(home("hostile/BARCODE.INI"), "[Barcode]\r\n[0005]\r\nplaylist=0\r\ntrack=0\r\n[4321]\r\naction=3\r\n");
+    ProjectFileData data;
+    data.playlists = { { "Q.pll", home("hostile/Q.pll") } };
+    data.startupNumber = 1;
+    QVERIFY(writeProjectFile(home("hostile/keys.prj"), data));
+
+    const ProjectState &state = w->projectState();
+    const QStringList chosen { state.playlistFolder,
+        state.contentFolderStr.isEmpty() ? state.contentFolder : state.contentFolderStr, state.prjFolder };
+    // Elsewhere, the project's folder is there too: a write by the path would find it.
+    const auto elsewhere = [](int i) { return home(QStringLiteral("outside/elsewhere%1").arg(i)); };
+    bool swapped = false;
+    m_dialogs->onMessage = [&](const ScriptedDialogs::Shown &shown) {
+        if (!shown.text.startsWith(QLatin1String("The bundle holds its own command keys.")))
+            return;
+        swapped = true;
+        for (int i = 0; i < chosen.size(); ++i) {
+            swapped = QDir().mkpath(elsewhere(i) + (i == 2 ? QStringLiteral("/keys") : QString()))
+                && QDir().rename(chosen.at(i), home(QStringLiteral("outside/away%1").arg(i)))
+                && QFile::link(elsewhere(i), chosen.at(i)) && swapped;
+        }
+    };
+    m_dialogs->setNextFileName(home("hostile/keys.prj"));
+    m_dialogs->setNextAnswer(1);
+    app.runCommand(QStringLiteral("ImportSchedule"));
+    waitForRun(w);
+    m_dialogs->onMessage = {};
+    QVERIFY(swapped);
+    QCOMPARE(entries(elsewhere(0)), QStringList());
+    QCOMPARE(entries(elsewhere(1)), QStringList());
+    QCOMPARE(entries(elsewhere(2)), QStringList { "keys" });
+    QCOMPARE(entries(elsewhere(2) + QStringLiteral("/keys")), QStringList());
+    // The project file was written before: it stays where the project folder went.
+    QVERIFY(QFile::exists(home("outside/away2/keys/keys.prj")));
+
+    const ScriptedDialogs::Shown summary = m_dialogs->shown().last();
+    QVERIFY(!summary.lists.isEmpty());
+    QCOMPARE(summary.lists.first().heading, QStringLiteral("Not imported:"));
+    const QStringList named = summary.lists.first().names;
+    const auto gone = [&](int i) -> QString {
+        return QStringLiteral("the folder chosen ( ") + chosen.at(i)
+            + QStringLiteral(" ) is no longer there; nothing more is written into it");
+    };
+    QStringList expected { QStringLiteral("own.mp4: ") + gone(1) };
+    for (const char *ini : { "BARCODE.INI", "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI" })
+        expected << QLatin1String(ini) + QStringLiteral(": ") + gone(2);
+    for (const QString &line : std::as_const(expected))
+        QVERIFY2(named.contains(line), qPrintable(named.join(u'\n')));
+    const auto playlist = std::find_if(named.begin(), named.end(),
+        [](const QString &line) { return line.startsWith(QLatin1String("Q.pll: ")); });
+    QVERIFY2(playlist != named.end(), qPrintable(named.join(u'\n')));
+    QVERIFY2(playlist->endsWith(gone(0)), qPrintable(*playlist));
+}
+
+MARLOW2_GUI_TEST_MAIN(TestBundle)
 
 #include "tst_bundle.moc"

@@ -36,7 +36,6 @@ void writeFile(const QString &path, const QByteArray &data)
     QCOMPARE(f.write(data), qint64(data.size()));
 }
 
-// The temporaries folder holds, by name, sorted.
 // The inode number of the file at path, or 0.
 quint64 inodeOf(const QString &path)
 {
@@ -46,6 +45,7 @@ quint64 inodeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
+// The temporaries folder holds, by name, sorted.
 QStringList temporariesIn(const QString &folder)
 {
     QStringList held;
@@ -297,6 +297,59 @@ private Q_SLOTS:
         QCOMPARE(why, QStringLiteral("a file of this name came into the folder meanwhile; it is not replaced"));
         QCOMPARE(readFile(dir.filePath(QStringLiteral("F6.jpg"))), QByteArray("planted"));
         QVERIFY(QFile::exists(dir.filePath(temporary)));
+    }
+
+    // A file that comes under the name between the look and the rename stays: the rename
+    // itself refuses to replace it. A card whose file system takes no rename flags and makes
+    // no second link (a FAT card through FUSE) still takes a file whose name is free, and
+    // keeps one that is there at the look just before the rename.
+    void aRenameThatMayNotReplaceReplacesNothing_data()
+    {
+        QTest::addColumn<bool>("takesFlags");
+        QTest::addColumn<bool>("planted");
+        QTest::newRow("planted at the rename") << true << true;
+        QTest::newRow("no flags, the name free") << false << false;
+        QTest::newRow("no flags, planted before the rename") << false << true;
+    }
+    void aRenameThatMayNotReplaceReplacesNothing()
+    {
+        QFETCH(bool, takesFlags);
+        QFETCH(bool, planted);
+        QTemporaryDir base;
+        test::TestMount card(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        const TargetFolder folder(card.path(), card.path());
+        QString temporary;
+        const int fd = folder.createTemporary(QStringLiteral("F6.jpg"), false, &temporary);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "server's", 8), ssize_t(8));
+        ::close(fd);
+        const QString backing = card.backing() + QStringLiteral("/F6.jpg");
+        card.setRule([&](const test::TestMount::Request &r) {
+            if (r.op != Op::Rename)
+                return 0;
+            // On the file system's thread: the backing folder's file, not through the mount.
+            if (planted && !QFile::exists(backing)) {
+                QFile file(backing);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write("planted");
+            }
+            return !takesFlags && r.flags != 0 ? -EINVAL : 0;
+        });
+        QString why;
+        const int code = folder.replace(temporary, QStringLiteral("F6.jpg"), &why, false);
+        card.setRule({});
+        if (!planted) {
+            QCOMPARE(code, 0);
+            QCOMPARE(readFile(backing), QByteArray("server's"));
+            QVERIFY(!QFile::exists(card.backing() + u'/' + temporary));
+            return;
+        }
+        QCOMPARE(code, EEXIST);
+        QCOMPARE(why, QStringLiteral("a file of this name came into the folder meanwhile; it is not replaced"));
+        QCOMPARE(readFile(backing), QByteArray("planted"));
+        QVERIFY(QFile::exists(card.backing() + u'/' + temporary));
     }
 
     // A run knows its files by what no other file can be while it runs: a file of another
