@@ -186,6 +186,70 @@ QList<BundleRow> importMediaRows(
     return rows;
 }
 
+QString caseTwinRefusal(const QString &other)
+{
+    return QStringLiteral("the bundle holds another file, ") + other
+        + QStringLiteral(", whose name differs only in letter case and which a player's card takes as the same "
+                         "name; neither is imported");
+}
+
+ImportMedia importMedia(const QList<pll::TrackData> &tracks, const QString &bundleFolder, const QString &contentFolder)
+{
+    const BundleListing listing(QFileInfo(bundleFolder).canonicalFilePath());
+    // Each name, letter case ignored, with the distinct names of the bundle's distinct files.
+    QHash<QString, QStringList> byFolded;
+    QHash<QString, QStringList> sourcesByFolded;
+    for (const pll::TrackData &t : tracks) {
+        const QString name = t.name.trimmed();
+        const QString source = listing.find(name);
+        if (source.isEmpty())
+            continue;
+        const QString key = name.toCaseFolded();
+        QStringList &sources = sourcesByFolded[key];
+        if (!sources.contains(source)) {
+            sources << source;
+            byFolded[key] << name;
+        }
+    }
+    QList<pll::CopyFileEntry> files;
+    pll::addCopyFiles(files, tracks);
+    ImportMedia media;
+    QList<pll::CopyFileEntry> copied;
+    QList<BundleRow> refused;
+    for (const pll::CopyFileEntry &file : std::as_const(files)) {
+        const QStringList twins = byFolded.value(file.name.trimmed().toCaseFolded());
+        if (twins.size() < 2) {
+            copied << file;
+            continue;
+        }
+        for (const QString &name : twins) {
+            BundleRow row;
+            row.kind = RowKind::Media;
+            row.name = name;
+            QStringList others = twins;
+            others.removeOne(name);
+            row.refusal = caseTwinRefusal(others.join(QStringLiteral(", ")));
+            refused << row;
+            media.staging.append({ name, QString() });
+        }
+    }
+    media.rows = importMediaRows(copied, bundleFolder, contentFolder) + refused;
+    media.staging = copied + media.staging;
+    return media;
+}
+
+QString folderChosenFor(const QStringList &chosen, const QString &folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    QString nearest;
+    for (const QString &root : chosen) {
+        const bool holds = clean == root || clean.startsWith(root == u"/" ? root : root + u'/');
+        if (holds && root.size() > nearest.size())
+            nearest = root;
+    }
+    return nearest;
+}
+
 QString taskText(QStringView prefix, int k, int n)
 {
     return prefix.toString() + QString::number(k) + QStringLiteral(" of ") + QString::number(n);

@@ -61,6 +61,25 @@ QList<BundleRow> exportMediaRows(const QList<pll::CopyFileEntry> &files, const Q
 QList<BundleRow> importMediaRows(
     const QList<pll::CopyFileEntry> &files, const QString &bundleFolder, const QString &contentFolder);
 
+// The media of an import, for the tracks of the playlists it stages: one row per name, letter
+// case ignored, as importMediaRows gives; but where two different files of the bundle have
+// names that differ only in letter case (which a player's card takes as one name, and one
+// copy would serve both tracks), neither is copied: each is a refused row, and the staging
+// list (the copy list handed to the staging writer) names each under its own name, so that
+// no track is pointed at the other's copy.
+struct ImportMedia
+{
+    QList<BundleRow> rows;
+    QList<pll::CopyFileEntry> staging;
+};
+ImportMedia importMedia(const QList<pll::TrackData> &tracks, const QString &bundleFolder, const QString &contentFolder);
+// The reason given for such a file, naming the other.
+QString caseTwinRefusal(const QString &other);
+
+// Of the folders chosen (clean paths), the nearest that is folder or holds it; empty when none
+// does.
+QString folderChosenFor(const QStringList &chosen, const QString &folder);
+
 // The progress task line: prefix ("Export File... " or "Import File... ") + k + " of " + n.
 QString taskText(QStringView prefix, int k, int n);
 // "Copying " + the name between double quotation marks.

@@ -181,8 +181,12 @@ void BundleRun::start(
         // its task; the GUI thread asks neither.
         m_jobRows << i;
         // A track's media file is never copied empty; a playlist's companion or an INI file is.
-        jobs.append({ row.source, row.destination,
-            row.kind == bundle::RowKind::Media ? EmptyFiles::Refused : EmptyFiles::Sent, within });
+        // An import's file goes into the folder chosen that holds its folder, as its clean path
+        // names it there.
+        const QString destination = roots.isEmpty() ? row.destination : QDir::cleanPath(row.destination);
+        jobs.append({ row.source, destination,
+            row.kind == bundle::RowKind::Media ? EmptyFiles::Refused : EmptyFiles::Sent,
+            roots.isEmpty() ? within : bundle::folderChosenFor(roots, QFileInfo(destination).path()) });
     }
     holdMainWindow(m_side.shell, true);
     m_started = true;
@@ -190,6 +194,7 @@ void BundleRun::start(
     if (App *app = App::instance())
         app->Event_EnableMenuItems();
     m_engine->setWrittenThisRun(written);
+    m_engine->setChosenFolders(chosen);
     m_engine->start(jobs, CopyEngine::ContinueOnFailure);
 }
 

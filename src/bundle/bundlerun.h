@@ -83,6 +83,12 @@ public:
     // An export's folder chosen: no link inside it is written through by the copy. Empty
     // for an import.
     QString within;
+    // The folders chosen, each opened once for the run: the copy's folders are opened from
+    // them, never from their paths again. None: each copy's folder is opened by its path.
+    std::shared_ptr<ChosenFolders> chosen;
+    // An import's folders chosen (the playlist, content and project folders): each row's copy
+    // is opened from the one that holds its folder, through chosen. Empty for an export.
+    QStringList roots;
     // What the run has written, its media and its other files alike: none of them is replaced
     // by a later file of the run (a card that takes "a.jpg" and "A.JPG" as one name).
     std::shared_ptr<WrittenThisRun> written = std::make_shared<WrittenThisRun>();

@@ -77,7 +77,8 @@ QString linkInPlaceOfBundle(const bundle::BundleLocation &location, bool folderC
 // written as Save As writes a project (projectSaveAsTarget, with the bundle's suffix): a
 // typed name of a bundle's folder names that bundle, and no bundle goes inside another.
 std::optional<bundle::BundleLocation> chooseExportBundle(const BundleSide *w, const QString &title,
-    const QString &suggestedName, const FileType &type, QStringView suffix, QString *chosenFolder)
+    const QString &suggestedName, const FileType &type, QStringView suffix, QString *chosenFolder,
+    std::shared_ptr<ChosenFolders> *chosenOpen)
 {
     Dialogs::FileRequest request;
     request.title = title;
@@ -102,6 +103,7 @@ std::optional<bundle::BundleLocation> chooseExportBundle(const BundleSide *w, co
         QString name;
         QString refusal;
         QString error;
+        std::shared_ptr<ChosenFolders> chosen; // the folder chosen, opened once for the run
     };
     const std::optional<Look> look = waitForMediumResult(w->dialogParent(), chosen, MediumAccess::Write,
         [chosen, suffix = suffix.toString(), rule = chosenFileNameRule(App::instance())] {
@@ -123,8 +125,14 @@ std::optional<bundle::BundleLocation> chooseExportBundle(const BundleSide *w, co
             else if (const QString link = linkInPlaceOfBundle(*location, found.target.folderChosen); !link.isEmpty())
                 found.error = QStringLiteral("The export folder ( ") + visibleName(link)
                     + QStringLiteral(" ) cannot be written: ") + linkNotWrittenThrough() + u'.';
-            else
-                createProjectFolder(location->folderPath, &found.error);
+            else if (createProjectFolder(location->folderPath, &found.error)) {
+                // Opened once here: everything the export writes is made from it.
+                found.chosen = std::make_shared<ChosenFolders>();
+                const QString folder = chosenExportFolder(*location, found.target.folderChosen);
+                if (const auto open = found.chosen->open(folder); !open->isOpen())
+                    found.error = QStringLiteral("The export folder ( ") + visibleName(folder)
+                        + QStringLiteral(" ) cannot be written: ") + systemErrorText(open->error()) + u'.';
+            }
             return found;
         });
     if (!look)
@@ -142,8 +150,10 @@ std::optional<bundle::BundleLocation> chooseExportBundle(const BundleSide *w, co
         Dialogs::instance().message(w->dialogParent(), error, {}, Dialogs::Icon::Caution);
         return std::nullopt;
     }
-    if (location)
+    if (location) {
         *chosenFolder = chosenExportFolder(*location, look->target.folderChosen);
+        *chosenOpen = look->chosen;
+    }
     return location;
 }
 
@@ -181,18 +191,76 @@ bool countStaged(BundleRun *run, const QString &target, const pll::WriteResult &
     return written.ok;
 }
 
-// On an import's task: the folders of this computer that the rows are copied into, made
-// where missing (the content folder, the project's folder).
-void makeRowFolders(const QList<BundleRow> &rows)
+// The folders of this computer an import writes into: the playlist folder, the content folder
+// and the program's project folder, each the folder chosen for what goes there. Each is opened
+// once for the run (ChosenFolders), and kept open to its end: every folder and file the run
+// makes below it is made from that descriptor, never from the path again; once the path names
+// another folder (renamed away, a link put in its place) nothing more is written into either.
+struct ImportFolders
 {
-    QStringList made;
-    for (const BundleRow &row : rows) {
-        const QString folder = QFileInfo(row.destination).absolutePath();
-        if (row.refusal.isEmpty() && !made.contains(folder)) {
-            made << folder;
-            QDir().mkpath(folder);
+    QStringList roots; // clean paths
+    std::shared_ptr<ChosenFolders> chosen = std::make_shared<ChosenFolders>();
+
+    ImportFolders(const QString &playlistFolder, const QString &contentFolder, const QString &prjFolder)
+    {
+        for (const QString &folder : { playlistFolder, contentFolder, prjFolder })
+            roots << QDir::cleanPath(folder);
+    }
+    // The folder chosen that holds folder (the nearest), or empty.
+    QString rootOf(const QString &folder) const { return bundle::folderChosenFor(roots, folder); }
+    // On the import's first task: each folder chosen that is there, opened for the run.
+    void openAll() const
+    {
+        for (const QString &root : roots)
+            chosen->open(root);
+    }
+    // folder (a folder chosen, or below one), through its folder chosen; with make, a missing
+    // folder below it is made.
+    TargetFolder folder(const QString &folder, std::shared_ptr<WrittenThisRun> written, bool make = false) const
+    {
+        const QString root = rootOf(folder);
+        if (root.isEmpty())
+            return TargetFolder(folder, folder, make, std::move(written));
+        return TargetFolder(chosen->open(root), QDir::cleanPath(folder), make, std::move(written));
+    }
+};
+
+// The reason a row is not copied into folder, which could not be opened or made as opened.
+QString rowFolderRefusal(const QString &folder, const FolderWithin &opened, const QString &root)
+{
+    if (opened.error == kNotTheFolderChosen)
+        return notTheFolderChosen(root);
+    return QStringLiteral("its folder ( ") + visibleName(folder) + QStringLiteral(" ) could not be made: ")
+        + (opened.link.isEmpty() ? systemErrorText(opened.error) : linkRefusal(opened.link));
+}
+
+// On an import's task: the folders of this computer that the rows are copied into, made
+// where missing (the content folder, the project's folder), each through its folder chosen
+// (the content folder itself, when missing, as its path names it: the operator's choice).
+// Each row whose folder could not be made or opened is refused, with the reason.
+QList<BundleRow> makeRowFolders(QList<BundleRow> rows, const ImportFolders &folders)
+{
+    QHash<QString, QString> refusals; // by folder: empty when made
+    for (BundleRow &row : rows) {
+        if (!row.refusal.isEmpty())
+            continue;
+        const QString folder = QDir::cleanPath(QFileInfo(row.destination).absolutePath());
+        if (!refusals.contains(folder)) {
+            const QString root = folders.rootOf(folder);
+            std::shared_ptr<const ChosenFolder> chosen = folders.chosen->open(root.isEmpty() ? folder : root);
+            if (!chosen->isOpen() && chosen->error() == ENOENT && QDir().mkpath(chosen->path()))
+                chosen = folders.chosen->open(chosen->path());
+            const FolderWithin made = openFolderWithin(*chosen, folder, true);
+            if (made.fd >= 0)
+                ::close(made.fd);
+            refusals.insert(folder, made.fd >= 0 ? QString() : rowFolderRefusal(folder, made, chosen->path()));
+        }
+        if (const QString refusal = refusals.value(folder); !refusal.isEmpty()) {
+            row.refusal = refusal;
+            row.destination.clear();
         }
     }
+    return rows;
 }
 
 // The file that an export or import writes first could not be written, which ends it: text,
@@ -231,10 +299,11 @@ void showPlaylistWriteFailure(
 void exportPlaylist(const BundleSide *w, App *app)
 {
     QString chosenFolder;
+    std::shared_ptr<ChosenFolders> chosenOpen;
     const std::optional<bundle::BundleLocation> location
         = chooseExportBundle(w, QStringLiteral("Export ") + visibleName(app->pllHeader) + QStringLiteral(" As"),
             w->storePlaylistListbox()->cell(0, PlaylistRowColumn::Name), FileTypes::ppllFiles(), u".pll",
-            &chosenFolder);
+            &chosenFolder, &chosenOpen);
     if (!location)
         return;
     const QString target = location->filePath;
@@ -250,12 +319,13 @@ void exportPlaylist(const BundleSide *w, App *app)
 
     auto *run = new BundleRun(*w, true);
     run->within = chosenFolder;
+    run->chosen = chosenOpen;
     run->showProgress();
     w->transferState().myProgress->Update(
         bundle::taskText(u"Export File... ", 2, total), bundle::copyingText(QFileInfo(target).fileName()));
     const std::optional<pll::SaveResult> saved
         = waitForMediumResult(w->dialogParent(), target, MediumAccess::Write,
-            page->playlistFileWrite(target, chosenFolder, run->written));
+            page->playlistFileWrite(target, chosenFolder, run->written, chosenOpen));
     if (!saved) {
         BundleRun::resetWindow(*w);
         delete run;
@@ -279,9 +349,10 @@ void exportProject(const BundleSide *w, App *app)
 {
     const QString suggested = offeredProjectFileName(app->prjHeader, app->prjTempHeader);
     QString chosenFolder;
+    std::shared_ptr<ChosenFolders> chosenOpen;
     const std::optional<bundle::BundleLocation> location
         = chooseExportBundle(w, QStringLiteral("Export ") + visibleName(app->prjHeader) + QStringLiteral(" As"), suggested,
-            FileTypes::pprjFiles(), u".prj", &chosenFolder);
+            FileTypes::pprjFiles(), u".prj", &chosenFolder, &chosenOpen);
     if (!location)
         return;
     const QString folder = location->folderPath;
@@ -295,6 +366,7 @@ void exportProject(const BundleSide *w, App *app)
 
     auto *run = new BundleRun(*w, true);
     run->within = chosenFolder;
+    run->chosen = chosenOpen;
     // On the medium's task: the codes read, the project file written, each playlist read
     // where it lies and the playlists read written into the bundle.
     struct Written
@@ -308,11 +380,12 @@ void exportProject(const BundleSide *w, App *app)
     const std::optional<Written> written = waitForMediumResult(w->dialogParent(), location->filePath,
         MediumAccess::Write,
         [path = location->filePath, folder, withoutCodes, playlists,
-            fallback = QFileInfo(w->bundleState().fdnew).absolutePath(), chosenFolder, record = run->written] {
+            fallback = QFileInfo(w->bundleState().fdnew).absolutePath(), chosenFolder, chosenOpen,
+            record = run->written] {
             Written done;
             done.sources = withoutCodes;
             done.sources.projectCodes = deploy::projectDirectTrackCodes(done.sources.selection);
-            const TargetFolder bundleFolder(chosenFolder, folder, false, record);
+            const TargetFolder bundleFolder(chosenOpen->open(chosenFolder), folder, false, record);
             done.ok = deploy::writeGeneratedFile(
                 deploy::GeneratedKind::Project, path, done.sources, &done.reason, &bundleFolder);
             if (!done.ok || !mediumWorkWanted())
@@ -377,8 +450,9 @@ void exportProject(const BundleSide *w, App *app)
                 || !sources.sync.txtSyncDatalogUserPassword.isEmpty();
         const QString name = file.name.toString();
         const deploy::GeneratedKind kind = file.kind;
-        generated.append({ name, [folder, name, kind, sources, chosenFolder, record = run->written](QString *error) {
-                              const TargetFolder bundleFolder(chosenFolder, folder, false, record);
+        generated.append({ name, [folder, name, kind, sources, chosenFolder, chosenOpen,
+                                  record = run->written](QString *error) {
+                              const TargetFolder bundleFolder(chosenOpen->open(chosenFolder), folder, false, record);
                               return deploy::writeGeneratedFile(
                                   kind, folder + u'/' + name, sources, error, &bundleFolder);
                           } });
@@ -405,6 +479,7 @@ void importPlaylist(const BundleSide *w, const QString &chosen)
         bool inPlaylistFolder = false;
         pll::LoadPlaylistResult read;
         QList<BundleRow> rows;
+        QList<pll::CopyFileEntry> staging; // the copies the playlist's tracks are pointed at
     };
     const std::optional<Look> look = waitForMediumResult(w->dialogParent(), chosen, MediumAccess::Read,
         [chosen, playlistFolder = w->projectState().playlistFolder,
@@ -421,9 +496,9 @@ void importPlaylist(const BundleSide *w, const QString &chosen)
             if (!found.read.ok || !mediumWorkWanted())
                 return found;
             const QString bundleFolder = QFileInfo(chosen).absolutePath();
-            QList<pll::CopyFileEntry> files;
-            pll::addCopyFiles(files, found.read.data.tracks);
-            found.rows = bundle::importMediaRows(files, bundleFolder, contentFolder);
+            bundle::ImportMedia media = bundle::importMedia(found.read.data.tracks, bundleFolder, contentFolder);
+            found.rows = media.rows;
+            found.staging = media.staging;
             const QString target = joinInside(playlistFolder, found.read.fileName);
             const QString bcfName = QFileInfo(bcfPathFor(target)).fileName();
             found.rows.append(
@@ -463,31 +538,42 @@ void importPlaylist(const BundleSide *w, const QString &chosen)
     // written, and the media's folders made, as the document commands do. The playlist and
     // the files copied after it are one run: none replaces another (a card that takes two
     // names as one).
-    const QList<BundleRow> &rows = look->rows;
     const auto record = std::make_shared<WrittenThisRun>();
-    const std::optional<pll::WriteResult> written = waitForMediumResult(w->dialogParent(), target,
-        MediumAccess::Write, [target, data = read.data, options, rows, record] {
+    const ImportFolders folders(w->projectState().playlistFolder, contentFolder, w->projectState().prjFolder);
+    struct Written
+    {
+        pll::WriteResult playlist;
+        QList<BundleRow> rows; // as the folders made leave them
+    };
+    const std::optional<Written> written = waitForMediumResult(w->dialogParent(), target,
+        MediumAccess::Write,
+        [target, data = read.data, options, rows = look->rows, record, staging = look->staging, folders] {
+            folders.openAll();
+            Written done;
+            done.rows = rows;
             // The playlist folder as it is set; the file in it not through a link.
-            const QString folder = QFileInfo(target).path();
-            const TargetFolder playlistFolder(folder, folder, false, record);
+            const TargetFolder playlistFolder = folders.folder(QFileInfo(target).path(), record);
             pll::StagingOptions through = options;
             through.folder = &playlistFolder;
-            pll::WriteResult done = pll::savePlaylistData(target, data, through);
-            if (done.ok && mediumWorkWanted())
-                makeRowFolders(rows);
+            done.playlist = pll::savePlaylistData(target, data, through, staging);
+            if (done.playlist.ok && mediumWorkWanted())
+                done.rows = makeRowFolders(rows, folders);
             return done;
         });
     if (!written)
         return;
-    if (!written->ok) {
-        showPlaylistWriteFailure(w, target, written->error, *record);
+    if (!written->playlist.ok) {
+        showPlaylistWriteFailure(w, target, written->playlist.error, *record);
         return;
     }
 
+    const QList<BundleRow> &rows = written->rows;
     const int n = int(rows.size());
 
     auto *run = new BundleRun(*w, false);
     run->written = record;
+    run->chosen = folders.chosen;
+    run->roots = folders.roots;
     run->summary.written = 1;
     run->showProgress();
     w->transferState().myProgress->Update(
@@ -518,6 +604,7 @@ struct BundleRead
     QList<BundlePlaylist> playlists; // one for each kept playlist
     bool getlog = false;
     QList<BundleRow> mediaRows; // of the playlists read
+    QList<pll::CopyFileEntry> staging; // the copies their tracks are pointed at
     QHash<QString, BundleRow> iniRows; // by name, for each INI file the import may copy
 };
 
@@ -547,12 +634,14 @@ BundleRead readBundle(const QString &chosen, const QString &contentFolder, const
         = !bundle::fileInBundle(bundleFolder, kProjectGetlogIni.toString(), QString(), &none).isEmpty();
     if (!mediumWorkWanted())
         return found;
-    QList<pll::CopyFileEntry> files;
+    QList<pll::TrackData> tracks;
     for (const BundlePlaylist &playlist : std::as_const(found.playlists)) {
         if (!playlist.source.isEmpty() && playlist.loaded.ok)
-            pll::addCopyFiles(files, playlist.loaded.data.tracks);
+            tracks << playlist.loaded.data.tracks;
     }
-    found.mediaRows = bundle::importMediaRows(files, bundleFolder, contentFolder);
+    bundle::ImportMedia media = bundle::importMedia(tracks, bundleFolder, contentFolder);
+    found.mediaRows = media.rows;
+    found.staging = media.staging;
     if (const std::optional<ProjectLocation> location
         = projectLocation(prjFolder + u'/' + QFileInfo(chosen).fileName())) {
         for (QStringView name : { kProjectBarcodeIni, kProjectScheduleIni, kProjectUpdateIni,
@@ -579,7 +668,7 @@ void sayProjectNotRead(const BundleSide *w, const ProjectFileReadResult &read)
 // in the home, which may be on a share: as the document commands do. The project's place,
 // or nothing once a failure was said or the wait was given up.
 std::optional<ProjectLocation> writeImportedProjectFile(const BundleSide *w, const QString &chosen,
-    const ProjectFileReadResult &read, const std::shared_ptr<WrittenThisRun> &record)
+    const ProjectFileReadResult &read, const std::shared_ptr<WrittenThisRun> &record, const ImportFolders &folders)
 {
     const QString fileName = QFileInfo(chosen).fileName();
     const std::optional<ProjectLocation> location
@@ -592,11 +681,22 @@ std::optional<ProjectLocation> writeImportedProjectFile(const BundleSide *w, con
         const std::optional<std::pair<QString, QString>> made = waitForMediumResult(w->dialogParent(),
             location->filePath, MediumAccess::Write,
             [folder = location->folderPath, file = location->filePath,
-                data = importedProjectData(read, w->projectState().playlistFolder, fileName), record] {
+                data = importedProjectData(read, w->projectState().playlistFolder, fileName), record, folders] {
+                folders.openAll();
                 std::pair<QString, QString> errors;
-                if (!createProjectFolder(folder, &errors.first))
+                // Made in the program's project folder, through it: a link in its place is not
+                // written through.
+                const TargetFolder projectFolder = folders.folder(folder, record, true);
+                if (!projectFolder.isOpen()) {
+                    const FolderWithin &opened = projectFolder.opened();
+                    if (opened.link.isEmpty() && opened.error == ENOTDIR
+                        && QDir::cleanPath(opened.failedAt) == QDir::cleanPath(folder))
+                        errors.first = QStringLiteral("A file named %1 is in the way.").arg(QFileInfo(folder).fileName());
+                    else
+                        errors = { QStringLiteral("The folder %1 could not be created.").arg(folder),
+                            projectFolder.reasonFor(opened.error) };
                     return errors;
-                const TargetFolder projectFolder(folder, folder, false, record);
+                }
                 if (!writeProjectFile(file, data, &errors.second, &projectFolder))
                     errors.first = projectFileWriteFailure(file);
                 return errors;
@@ -696,7 +796,8 @@ struct ImportPlan
 // bundle into the project's folder, but BARCODE.INI is written anew where the codes do not
 // come as the bundle holds them.
 ImportPlan planImport(BundleRun *run, const BundleRead &bundle, const QList<int> &kept,
-    const ImportCodes &codes, const QString &playlistFolder, const QString &projectFolder)
+    const ImportCodes &codes, const QString &playlistFolder, const QString &projectFolder,
+    const ImportFolders &folders)
 {
     const ProjectFileReadResult &read = bundle.project;
     ImportPlan plan;
@@ -712,12 +813,12 @@ ImportPlan planImport(BundleRun *run, const BundleRead &bundle, const QList<int>
             run->summary.notCopied << playlist.name + QStringLiteral(": ") + loaded.message;
             continue;
         }
-        pll::addCopyFiles(plan.files, loaded.data.tracks);
         plan.staged.append({ i, joinInside(playlistFolder, playlist.name), loaded.data });
     }
     // The new project file's count numbers the playlists, whether or not the bundle holds them.
     const int n = int(kept.size());
 
+    plan.files = bundle.staging;
     plan.rows = bundle.mediaRows;
     QStringList ini;
     if (codes.copyBarcode) {
@@ -725,8 +826,8 @@ ImportPlan planImport(BundleRun *run, const BundleRead &bundle, const QList<int>
     } else {
         plan.generated.append({ kProjectBarcodeIni.toString(),
             [projectFolder, projectStore = codes.projectStore, n, projectKeys = codes.projectKeys,
-                record = run->written](QString *reason) {
-                const TargetFolder folder(projectFolder, projectFolder, false, record);
+                record = run->written, folders](QString *reason) {
+                const TargetFolder folder = folders.folder(projectFolder, record);
                 return folder.writeFile(kProjectBarcodeIni.toString(),
                     barcodeIniData(projectStore, n, projectKeys), false, reason);
             } });
@@ -751,20 +852,28 @@ struct StagedWrite
     QString bcfError;
 };
 
+// The staged playlists as written, and the rows as the folders made leave them.
+struct StagedWrites
+{
+    QList<StagedWrite> playlists;
+    QList<BundleRow> rows;
+};
+
 // Writes the staged playlists and their .bcf files, in the home as the project file, and makes
 // the folders the rows are copied into. On the medium's task.
-QList<StagedWrite> writeStagedPlaylists(const QList<StagedPlaylist> &staged,
+StagedWrites writeStagedPlaylists(const QList<StagedPlaylist> &staged,
     const pll::StagingOptions &options, const QList<pll::CopyFileEntry> &files,
     const DirectTrackCodeStore &projectStore, const QList<BundleRow> &rows,
-    const std::shared_ptr<WrittenThisRun> &record)
+    const std::shared_ptr<WrittenThisRun> &record, const ImportFolders &folders)
 {
-    QList<StagedWrite> done;
+    StagedWrites written;
+    written.rows = rows;
+    QList<StagedWrite> &done = written.playlists;
     for (const StagedPlaylist &playlist : staged) {
         if (!mediumWorkWanted())
-            return done;
+            return written;
         StagedWrite one;
-        const QString folder = QFileInfo(playlist.target).path();
-        const TargetFolder playlistFolder(folder, folder, false, record);
+        const TargetFolder playlistFolder = folders.folder(QFileInfo(playlist.target).path(), record);
         pll::StagingOptions through = options;
         through.folder = &playlistFolder;
         one.playlist = pll::savePlaylistData(playlist.target, playlist.data, through, files);
@@ -774,8 +883,8 @@ QList<StagedWrite> writeStagedPlaylists(const QList<StagedPlaylist> &staged,
         }
         done << one;
     }
-    makeRowFolders(rows);
-    return done;
+    written.rows = makeRowFolders(rows, folders);
+    return written;
 }
 
 // Counts the staged playlists and .bcf files written in the summary, after the rows'
@@ -822,30 +931,33 @@ void importProject(const BundleSide *w, const QString &chosen)
     // the media and the INI files, is of one run: none replaces another (a card that takes
     // "Case.pll" and "CASE.PLL" as one name).
     const auto record = std::make_shared<WrittenThisRun>();
-    const std::optional<ProjectLocation> location = writeImportedProjectFile(w, chosen, read, record);
+    const ImportFolders folders(w->projectState().playlistFolder, contentFolder, w->projectState().prjFolder);
+    const std::optional<ProjectLocation> location = writeImportedProjectFile(w, chosen, read, record, folders);
     if (!location)
         return;
 
     auto *run = new BundleRun(*w, false);
     run->written = record;
+    run->chosen = folders.chosen;
+    run->roots = folders.roots;
     run->summary.written = 1;
     // Ask: the command keys; plan: what is written and copied.
     const QList<int> kept = read.keptIndexes();
     const ImportCodes codes = askImportCodes(w, *bundleRead, kept);
     w->bundleState().importBool = true;
     const ImportPlan plan
-        = planImport(run, *bundleRead, kept, codes, w->projectState().playlistFolder, location->folderPath);
+        = planImport(run, *bundleRead, kept, codes, w->projectState().playlistFolder, location->folderPath, folders);
 
     // Write: the playlists and their .bcf files, and the media's folders, in the home as the
     // project file; counted in the summary after the rows' refusals.
     pll::StagingOptions options;
     options.importBool = true;
     options.contentFolderStr = contentFolder;
-    const std::optional<QList<StagedWrite>> stagedWrites = waitForMediumResult(w->dialogParent(),
+    const std::optional<StagedWrites> stagedWrites = waitForMediumResult(w->dialogParent(),
         w->projectState().playlistFolder, MediumAccess::Write,
         [staged = plan.staged, options, files = plan.files, projectStore = codes.projectStore,
-            rows = plan.rows, record] {
-            return writeStagedPlaylists(staged, options, files, projectStore, rows, record);
+            rows = plan.rows, record, folders] {
+            return writeStagedPlaylists(staged, options, files, projectStore, rows, record, folders);
         });
     if (!stagedWrites) {
         BundleRun::resetWindow(*w);
@@ -853,8 +965,9 @@ void importProject(const BundleSide *w, const QString &chosen)
         return;
     }
     const int n = int(kept.size());
-    run->start(plan.rows, n + 2, int(plan.rows.size() + plan.generated.size()) + n + 1, plan.generated);
-    countStagedWrites(run, plan.staged, *stagedWrites);
+    const QList<BundleRow> &rows = stagedWrites->rows;
+    run->start(rows, n + 2, int(rows.size() + plan.generated.size()) + n + 1, plan.generated);
+    countStagedWrites(run, plan.staged, stagedWrites->playlists);
 }
 
 } // namespace

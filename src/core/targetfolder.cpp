@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -52,25 +53,73 @@ int openDirectoryAt(int dirFd, const QByteArray &name)
 
 } // namespace
 
+namespace {
+
+// root without a trailing "/" (but "/"), and what folder adds to it; false when folder is
+// neither root nor below it.
+bool splitBelow(const QString &root, const QString &folder, QString *base, QString *rest)
+{
+    *base = root.endsWith(u'/') && root.size() > 1 ? root.chopped(1) : root;
+    rest->clear();
+    if (folder == *base)
+        return true;
+    if (!folder.startsWith(*base + u'/') && !(*base == QLatin1String("/") && folder.startsWith(u'/')))
+        return false;
+    *rest = folder.mid(*base == QLatin1String("/") ? 1 : base->size() + 1);
+    return true;
+}
+
+// Walks rest from the folder open as fd (which it takes), named base, as openFolderWithin does.
+FolderWithin walkBelow(int fd, const QString &base, const QString &rest, bool make);
+
+} // namespace
+
 FolderWithin openFolderWithin(const QString &root, const QString &folder, bool make)
 {
     FolderWithin out;
-    const QString base = root.endsWith(u'/') && root.size() > 1 ? root.chopped(1) : root;
-    QString rest;
-    if (folder != base) {
-        if (!folder.startsWith(base + u'/') && !(base == QLatin1String("/") && folder.startsWith(u'/'))) {
-            out.error = EINVAL;
-            out.failedAt = folder;
-            return out;
-        }
-        rest = folder.mid(base == QLatin1String("/") ? 1 : base.size() + 1);
+    QString base, rest;
+    if (!splitBelow(root, folder, &base, &rest)) {
+        out.error = EINVAL;
+        out.failedAt = folder;
+        return out;
     }
-    int fd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         out.error = errno;
         out.failedAt = base;
         return out;
     }
+    return walkBelow(fd, base, rest, make);
+}
+
+FolderWithin openFolderWithin(const ChosenFolder &chosen, const QString &folder, bool make)
+{
+    FolderWithin out;
+    QString base, rest;
+    if (!chosen.isOpen() || !splitBelow(chosen.path(), folder, &base, &rest)) {
+        out.error = chosen.isOpen() ? EINVAL : chosen.error();
+        out.failedAt = chosen.isOpen() ? folder : chosen.path();
+        return out;
+    }
+    if (!chosen.notChosenAnyMore().isEmpty()) {
+        out.error = kNotTheFolderChosen;
+        out.failedAt = chosen.path();
+        return out;
+    }
+    const int fd = ::fcntl(chosen.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        out.error = errno;
+        out.failedAt = base;
+        return out;
+    }
+    return walkBelow(fd, base, rest, make);
+}
+
+namespace {
+
+FolderWithin walkBelow(int fd, const QString &base, const QString &rest, bool make)
+{
+    FolderWithin out;
     QString at = base;
     for (const QString &part : rest.split(u'/', Qt::SkipEmptyParts)) {
         at += (at.endsWith(u'/') ? QString() : QStringLiteral("/")) + part;
@@ -108,6 +157,81 @@ FolderWithin openFolderWithin(const QString &root, const QString &folder, bool m
     return out;
 }
 
+} // namespace
+
+ChosenFolder::ChosenFolder(const QString &path)
+    : m_path(path)
+{
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_error = m_fd < 0 ? errno : 0;
+}
+
+ChosenFolder::~ChosenFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString ChosenFolder::notChosenAnyMore() const
+{
+    if (m_fd < 0)
+        return {};
+    struct stat named
+    {
+    };
+    struct stat opened
+    {
+    };
+    if (::stat(QFile::encodeName(m_path).constData(), &named) != 0) {
+        // Nothing there any more: renamed away or removed. A medium that fails the look fails
+        // the write after it by its own reason.
+        return errno == ENOENT || errno == ENOTDIR ? notTheFolderChosen(m_path) : QString();
+    }
+    if (::fstat(m_fd, &opened) != 0)
+        return {};
+    return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? QString()
+                                                                            : notTheFolderChosen(m_path);
+}
+
+std::shared_ptr<const ChosenFolder> ChosenFolders::open(const QString &path)
+{
+    const std::lock_guard lock(m_mutex);
+    std::shared_ptr<const ChosenFolder> &folder = m_open[path];
+    if (!folder || !folder->isOpen())
+        folder = std::make_shared<const ChosenFolder>(path);
+    return folder;
+}
+
+QString notTheFolderChosen(const QString &path)
+{
+    return QStringLiteral("the folder chosen ( ") + visibleName(path)
+        + QStringLiteral(" ) is no longer there; nothing more is written into it");
+}
+
+QString cameMeanwhileRefusal()
+{
+    return QStringLiteral("a file of this name came into the folder meanwhile; it is not replaced");
+}
+
+int fileIdentityAt(int dirFd, const QString &name, FileIdentity *out)
+{
+    struct statx st
+    {
+    };
+    if (::statx(dirFd, QFile::encodeName(name).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st)
+        != 0)
+        return errno;
+    *out = FileIdentity {};
+    out->device = (quint64(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    out->inode = st.stx_ino;
+    out->hasBirth = (st.stx_mask & STATX_BTIME) != 0;
+    if (out->hasBirth) {
+        out->birthSeconds = st.stx_btime.tv_sec;
+        out->birthNanoseconds = st.stx_btime.tv_nsec;
+    }
+    return 0;
+}
+
 int createFileAt(int dirFd, const QString &name, int mode)
 {
     return ::openat(dirFd, QFile::encodeName(name).constData(),
@@ -129,16 +253,16 @@ QString writtenThisRunRefusal()
                           "that file is not replaced");
 }
 
-void WrittenThisRun::add(quint64 device, quint64 inode)
+void WrittenThisRun::add(const FileIdentity &file)
 {
     std::lock_guard lock(m_mutex);
-    m_files.emplace(device, inode);
+    m_files.insert(file);
 }
 
-bool WrittenThisRun::has(quint64 device, quint64 inode) const
+bool WrittenThisRun::has(const FileIdentity &file) const
 {
     std::lock_guard lock(m_mutex);
-    return m_files.count({ device, inode }) > 0;
+    return m_files.count(file) > 0;
 }
 
 void WrittenThisRun::addName(const QString &folder, const QString &name)
@@ -260,6 +384,34 @@ bool statEntry(int dirFd, const QByteArray &name, struct stat *st)
     return ::fstatat(dirFd, name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// Renames from to to in the folder open as dirFd unless to is there (EEXIST): the rename
+// itself refuses it. Where the file system refuses RENAME_NOREPLACE (EINVAL), a second link
+// of the file takes the name (refused as well where the name is there) and the first is
+// removed. Where it makes no second link either (a card's FAT through FUSE), the name is
+// looked at just before a plain rename: the best such a file system allows. 0, or the
+// system's error number.
+int renameNoReplace(int dirFd, const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::linkat(dirFd, from.constData(), dirFd, to.constData(), 0) == 0) {
+        ::unlinkat(dirFd, from.constData(), 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    struct stat there
+    {
+    };
+    if (::fstatat(dirFd, to.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::renameat(dirFd, from.constData(), dirFd, to.constData()) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 TargetFolder::TargetFolder(
@@ -269,8 +421,17 @@ TargetFolder::TargetFolder(
     , m_written(written ? std::move(written) : std::make_shared<WrittenThisRun>())
 { }
 
+TargetFolder::TargetFolder(std::shared_ptr<const ChosenFolder> chosen, const QString &folder, bool make,
+    std::shared_ptr<WrittenThisRun> written)
+    : m_chosen(std::move(chosen))
+    , m_opened(m_chosen ? openFolderWithin(*m_chosen, folder, make) : FolderWithin { -1, EBADF, {}, folder })
+    , m_path(folder)
+    , m_written(written ? std::move(written) : std::make_shared<WrittenThisRun>())
+{ }
+
 TargetFolder::TargetFolder(TargetFolder &&other) noexcept
-    : m_opened(std::exchange(other.m_opened, {}))
+    : m_chosen(std::move(other.m_chosen))
+    , m_opened(std::exchange(other.m_opened, {}))
     , m_path(std::move(other.m_path))
     , m_written(std::move(other.m_written))
 { }
@@ -279,6 +440,7 @@ TargetFolder &TargetFolder::operator=(TargetFolder &&other) noexcept
 {
     if (this != &other) {
         close();
+        m_chosen = std::move(other.m_chosen);
         m_opened = std::exchange(other.m_opened, {});
         m_path = std::move(other.m_path);
         m_written = std::move(other.m_written);
@@ -303,6 +465,27 @@ QString TargetFolder::pathOf(const QString &name) const
     return (m_path.endsWith(u'/') ? m_path : m_path + u'/') + name;
 }
 
+int TargetFolder::chosenGone(QString *why) const
+{
+    if (!m_chosen)
+        return 0;
+    const QString gone = m_chosen->notChosenAnyMore();
+    if (gone.isEmpty())
+        return 0;
+    if (why)
+        *why = gone;
+    return kNotTheFolderChosen;
+}
+
+QString TargetFolder::reasonFor(int code) const
+{
+    if (code == kNotTheFolderChosen && m_chosen)
+        return notTheFolderChosen(m_chosen->path());
+    if (!isOpen() && !m_opened.link.isEmpty())
+        return m_opened.reason();
+    return systemErrorText(code);
+}
+
 bool TargetFolder::isLink(const QString &name) const
 {
     return isOpen() && isEntryName(name) && isLinkAt(m_opened.fd, name);
@@ -313,6 +496,10 @@ int TargetFolder::createTemporary(
 {
     if (!isOpen() || !isEntryName(finalName)) {
         errno = isOpen() ? EINVAL : EBADF;
+        return -1;
+    }
+    if (const int gone = chosenGone(nullptr)) {
+        errno = gone;
         return -1;
     }
     thread_local std::mt19937_64 random { std::random_device {}() };
@@ -366,7 +553,7 @@ int TargetFolder::createTemporary(
     return -1;
 }
 
-int TargetFolder::replace(const QString &temporaryName, const QString &finalName, QString *why) const
+int TargetFolder::replace(const QString &temporaryName, const QString &finalName, QString *why, bool mayReplace) const
 {
     const auto refuse = [why](int code, const QString &reason) {
         if (why)
@@ -377,26 +564,36 @@ int TargetFolder::replace(const QString &temporaryName, const QString &finalName
         return refuse(EBADF, {});
     if (!isEntryName(temporaryName) || !isEntryName(finalName))
         return refuse(EINVAL, {});
+    {
+        QString gone;
+        if (const int code = chosenGone(&gone))
+            return refuse(code, gone);
+    }
     const QByteArray from = QFile::encodeName(temporaryName);
     const QByteArray to = QFile::encodeName(finalName);
-    struct stat made
-    {
-    };
-    if (!statEntry(m_opened.fd, from, &made))
-        return refuse(errno, {});
+    FileIdentity made;
+    if (const int code = fileIdentityAt(m_opened.fd, temporaryName, &made))
+        return refuse(code, {});
     struct stat there
     {
     };
     if (statEntry(m_opened.fd, to, &there)) {
         if (S_ISLNK(there.st_mode))
             return refuse(ELOOP, linkNotWrittenThrough());
-        if (!sameFile(made, there)
-            && (m_written->has(quint64(there.st_dev), quint64(there.st_ino)) || writtenUnderName(finalName)))
+        FileIdentity thereIs;
+        const bool known = fileIdentityAt(m_opened.fd, finalName, &thereIs) == 0;
+        if (!(known && thereIs == made) && ((known && m_written->has(thereIs)) || writtenUnderName(finalName)))
             return refuse(EEXIST, writtenThisRunRefusal());
+        if (!mayReplace)
+            return refuse(EEXIST, cameMeanwhileRefusal());
     }
-    if (::renameat(m_opened.fd, from.constData(), m_opened.fd, to.constData()) != 0)
-        return refuse(errno, {});
-    m_written->add(quint64(made.st_dev), quint64(made.st_ino));
+    if (mayReplace) {
+        if (::renameat(m_opened.fd, from.constData(), m_opened.fd, to.constData()) != 0)
+            return refuse(errno, {});
+    } else if (const int code = renameNoReplace(m_opened.fd, from, to)) {
+        return refuse(code, code == EEXIST ? cameMeanwhileRefusal() : QString());
+    }
+    m_written->add(made);
     m_written->addName(QDir::cleanPath(m_path), finalName);
     return 0;
 }
@@ -463,8 +660,10 @@ bool TargetFolder::writeFiles(
         errno = code;
         return false;
     };
-    if (!isOpen())
-        return fail(0, m_opened.error ? m_opened.error : EBADF, m_opened.link.isEmpty() ? QString() : m_opened.reason());
+    if (!isOpen()) {
+        const int code = m_opened.error ? m_opened.error : EBADF;
+        return fail(0, code, m_opened.link.isEmpty() ? reasonFor(code) : m_opened.reason());
+    }
     // A link in place of any of them fails them all before a byte is written.
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (!isEntryName(files.at(i).first))
@@ -475,8 +674,10 @@ bool TargetFolder::writeFiles(
     for (qsizetype i = 0; i < files.size(); ++i) {
         Staged file;
         file.fd = createTemporary(files.at(i).first, ownerOnly, &file.name);
-        if (file.fd < 0)
-            return fail(i, errno, {});
+        if (file.fd < 0) {
+            const int code = errno;
+            return fail(i, code, reasonFor(code));
+        }
         staged.push_back(file);
         // Every byte is on the medium before the name replaces the old file: a file system
         // that reports a failure only at the sync (no space, an I/O error) fails it here.
@@ -501,16 +702,17 @@ bool TargetFolder::writeFiles(
     return true;
 }
 
-void TargetFolder::removeLeftoverTemporaries() const
+QStringList TargetFolder::removeLeftoverTemporaries() const
 {
+    QStringList kept;
     if (!isOpen())
-        return;
+        return kept;
     const int fd = ::openat(m_opened.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
     if (!dir) {
         if (fd >= 0)
             ::close(fd);
-        return;
+        return kept;
     }
     std::vector<QByteArray> leftovers;
     while (const dirent *entry = ::readdir(dir)) {
@@ -518,6 +720,7 @@ void TargetFolder::removeLeftoverTemporaries() const
             leftovers.emplace_back(entry->d_name);
     }
     ::closedir(dir);
+    thread_local std::mt19937_64 random { std::random_device {}() };
     for (const QByteArray &name : leftovers) {
         // Only a regular file that no running program holds: a live temporary of another run
         // (another program's, or another engine's) is locked by it until it takes its name.
@@ -530,11 +733,29 @@ void TargetFolder::removeLeftoverTemporaries() const
         struct stat named
         {
         };
-        if (::fstat(held, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(held, LOCK_EX | LOCK_NB) == 0
-            && statEntry(m_opened.fd, name, &named) && sameFile(opened, named))
-            ::unlinkat(m_opened.fd, name.constData(), 0);
+        if (!(::fstat(held, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(held, LOCK_EX | LOCK_NB) == 0
+                && statEntry(m_opened.fd, name, &named) && sameFile(opened, named))) {
+            ::close(held);
+            continue;
+        }
+        // While it is held, it is given a name of this run's own, which the run that made it
+        // (between its creation and its lock) no longer finds there and gives up; then it is
+        // closed, and only then removed: a share's file system keeps a file removed while it
+        // is open under a hidden name of its own, which nothing would name.
+        QByteArray doomed = name;
+        const QString leftover = QFile::decodeName(name);
+        const QString finalName = leftover.mid(1, leftover.lastIndexOf(QLatin1String(".part-")) - 1);
+        const QByteArray own = QFile::encodeName(QFileInfo(temporaryNameFor(finalName, random())).fileName());
+        if (renameNoReplace(m_opened.fd, name, own) == 0)
+            doomed = own;
         ::close(held);
+        if (::unlinkat(m_opened.fd, doomed.constData(), 0) != 0 && errno != ENOENT) {
+            const QString path = pathOf(QFile::decodeName(doomed));
+            m_written->addLeftBehind(path);
+            kept << path;
+        }
     }
+    return kept;
 }
 
 bool isMediumGone(int code)

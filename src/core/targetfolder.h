@@ -14,10 +14,12 @@
 #include <QStringList>
 #include <QString>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace marlow2 {
@@ -46,6 +48,60 @@ struct FolderWithin
 // link. With make, a missing folder below root is made. The caller closes fd.
 FolderWithin openFolderWithin(const QString &root, const QString &folder, bool make = false);
 
+// The folder the operator chose for a run (a download's, an export's, an import's folder of
+// the home), opened once, as it is (a link there followed: the operator's choice), and kept
+// open until the run's last holder lets it go: every folder and file the run makes below it
+// is made from this descriptor, never from the path again. Should the path stop naming the
+// folder opened (renamed away, a link put in its place), the run writes nothing more into
+// either, and says so (notChosenAnyMore).
+class ChosenFolder
+{
+public:
+    // Opens path (blocks on the medium).
+    explicit ChosenFolder(const QString &path);
+    ~ChosenFolder();
+    ChosenFolder(const ChosenFolder &) = delete;
+    ChosenFolder &operator=(const ChosenFolder &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    int error() const { return m_error; }
+    const QString &path() const { return m_path; }
+    // Empty while path names the folder opened; else the reason for the operator,
+    // notTheFolderChosen(path). Asks the medium.
+    QString notChosenAnyMore() const;
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+// The folders chosen for one run (a download's queue, an import's folders of the home), each
+// opened once, by the first of its files or folders that needs it, and kept open while the
+// run or any of its files holds them.
+class ChosenFolders
+{
+public:
+    // The folder chosen at path, opened on the first call (again only after a failed open).
+    // Blocks on the medium: run it on a medium thread.
+    std::shared_ptr<const ChosenFolder> open(const QString &path);
+
+private:
+    std::mutex m_mutex;
+    std::map<QString, std::shared_ptr<const ChosenFolder>> m_open;
+};
+
+// The error number the door gives for a write refused because the folder chosen is no longer
+// at its path, and the reason said for it: "the folder chosen ( PATH ) is no longer there;
+// nothing more is written into it".
+constexpr int kNotTheFolderChosen = EXDEV;
+QString notTheFolderChosen(const QString &path);
+
+// Opens folder, which is chosen's path or lies below it, from chosen's descriptor, as
+// openFolderWithin does; nothing is opened once chosen's path names another folder.
+FolderWithin openFolderWithin(const ChosenFolder &chosen, const QString &folder, bool make = false);
+
 // Opens, exclusively and without following a link, a new file of the plain name name in the
 // folder open as dirFd (O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW): the
 // descriptor, or -1 with errno set.
@@ -53,6 +109,10 @@ int createFileAt(int dirFd, const QString &name, int mode);
 
 // True when the entry name of the folder open as dirFd is a link.
 bool isLinkAt(int dirFd, const QString &name);
+
+// The reason given for a file that came under its name while the run went on, where the
+// operator did not agree to replace it: it is not replaced.
+QString cameMeanwhileRefusal();
 
 // The reason given for a file whose name the medium takes as that of a file written before
 // it in the same run (a card's file system, which takes "Case.jpg" and "CASE.JPG" as one
@@ -62,15 +122,36 @@ QString writtenThisRunRefusal();
 // The heading under which every report names the unfinished files its run left behind.
 QString leftBehindHeading();
 
+// A file as no other file can be while the run goes on: its device and inode, with its birth
+// time where the file system keeps one (a freed inode number is handed out again at once, to
+// another program's file as well), and none where it does not.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 birthSeconds = 0;
+    quint32 birthNanoseconds = 0;
+    bool hasBirth = false;
+    bool operator<(const FileIdentity &o) const
+    {
+        return std::tie(device, inode, hasBirth, birthSeconds, birthNanoseconds)
+            < std::tie(o.device, o.inode, o.hasBirth, o.birthSeconds, o.birthNanoseconds);
+    }
+    bool operator==(const FileIdentity &o) const = default;
+};
+// The identity of the entry name of the folder open as dirFd (a link not followed): 0, or the
+// system's error number.
+int fileIdentityAt(int dirFd, const QString &name, FileIdentity *out);
+
 // The files one run gave their final names to, shared by the doors of the run and their
-// threads: a run never replaces a file it wrote itself. Each is known by device and inode,
+// threads: a run never replaces a file it wrote itself. Each is known by its identity (above),
 // and by its folder and name, for a medium whose inode numbers follow the name asked for
 // rather than the file (a card's FAT through FUSE gives "Case.jpg" and "CASE.JPG" two).
 class WrittenThisRun
 {
 public:
-    void add(quint64 device, quint64 inode);
-    bool has(quint64 device, quint64 inode) const;
+    void add(const FileIdentity &file);
+    bool has(const FileIdentity &file) const;
     void addName(const QString &folder, const QString &name);
     // The names written into folder that equal name but for case.
     QStringList namesLike(const QString &folder, const QString &name) const;
@@ -86,7 +167,7 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_leftBehind;
     qsizetype m_told = 0; // the first m_told of m_leftBehind have been given
-    std::set<std::pair<quint64, quint64>> m_files;
+    std::set<FileIdentity> m_files;
     std::map<std::pair<QString, QString>, QStringList> m_names; // (folder, name case-folded): names
 };
 
@@ -111,6 +192,11 @@ public:
     // Opens folder, which is root or lies below it, as openFolderWithin does.
     TargetFolder(const QString &root, const QString &folder, bool make = false,
         std::shared_ptr<WrittenThisRun> written = {});
+    // Opens folder, which is chosen's path or lies below it, from chosen's descriptor, and
+    // keeps chosen open with it. Once chosen's path names another folder, nothing more is
+    // made, renamed or replaced through it (kNotTheFolderChosen, notTheFolderChosen).
+    TargetFolder(std::shared_ptr<const ChosenFolder> chosen, const QString &folder, bool make = false,
+        std::shared_ptr<WrittenThisRun> written = {});
     TargetFolder(TargetFolder &&other) noexcept;
     TargetFolder &operator=(TargetFolder &&other) noexcept;
     TargetFolder(const TargetFolder &) = delete;
@@ -133,8 +219,13 @@ public:
         QString *leftBehind = nullptr) const;
     // Gives the temporary its final name, replacing a file of that name unless it is a link
     // (ELOOP) or a file this run wrote (EEXIST): 0 or the system's error number, with the
-    // reason for the operator in *why.
-    int replace(const QString &temporaryName, const QString &finalName, QString *why = nullptr) const;
+    // reason for the operator in *why. Without mayReplace nothing of that name is replaced
+    // (EEXIST, cameMeanwhileRefusal()): the rename itself refuses it (RENAME_NOREPLACE, or a
+    // link and an unlink where the file system refuses that), whatever came there meanwhile.
+    int replace(const QString &temporaryName, const QString &finalName, QString *why = nullptr,
+        bool mayReplace = true) const;
+    // The reason for the operator for an error number of this door's calls.
+    QString reasonFor(int code) const;
     // Removes the file name: 0 or the system's error number.
     int remove(const QString &name) const;
     // Removes a temporary of its own that is not to take its name (a write that failed or was
@@ -152,13 +243,18 @@ public:
     bool writeFile(const QString &name, const QByteArray &data, bool ownerOnly = false,
         QString *why = nullptr) const;
     // Removes the temporaries an earlier or ended run left here (regular files of the
-    // temporaries' names that no running program holds locked), and nothing else.
-    void removeLeftoverTemporaries() const;
+    // temporaries' names that no running program holds locked), and nothing else. Each is
+    // closed before it is removed; one the medium keeps is named in the run's leftBehind
+    // under the name it has there, and returned by its path.
+    QStringList removeLeftoverTemporaries() const;
 
 private:
     void close();
     bool writtenUnderName(const QString &name) const;
+    // kNotTheFolderChosen with *why set once the folder chosen is no longer at its path; else 0.
+    int chosenGone(QString *why) const;
 
+    std::shared_ptr<const ChosenFolder> m_chosen;
     FolderWithin m_opened;
     QString m_path;
     std::shared_ptr<WrittenThisRun> m_written;

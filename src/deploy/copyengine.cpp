@@ -53,7 +53,7 @@ bool CopyEngine::start(const QList<CopyJob> &jobs, StopRule rule)
     m_results = QList<CopyResult>(jobs.size());
     m_run = makeTask<Run>(this,
         Run::Setup { jobs, rule, m_workers, m_chunk, m_opener, m_calls,
-            m_written ? m_written : std::make_shared<WrittenThisRun>() });
+            m_written ? m_written : std::make_shared<WrittenThisRun>(), m_chosen });
     const bool started = startMediumTask(m_run, [](Run &run) {
         run.prepare();
         {

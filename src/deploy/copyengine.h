@@ -191,6 +191,9 @@ public:
     // now on (an export's media and its other files are one run): none of them is replaced
     // by a later file of the run. Empty: each run has its own.
     void setWrittenThisRun(std::shared_ptr<WrittenThisRun> written) { m_written = std::move(written); }
+    // The folders chosen, open for the run they belong to (an export's, an import's): a job's
+    // folder is opened from its within's, never from that path again. Empty: none.
+    void setChosenFolders(std::shared_ptr<ChosenFolders> chosen) { m_chosen = std::move(chosen); }
 
     // Chunk size of each copy step (bytes); tests may make it small.
     void setChunkSize(qint64 bytes) { m_chunk = bytes > 0 ? bytes : m_chunk; }
@@ -265,6 +268,7 @@ private:
     TargetOpener m_opener;
     SyncCalls m_calls;
     std::shared_ptr<WrittenThisRun> m_written;
+    std::shared_ptr<ChosenFolders> m_chosen;
     qint64 m_chunk = qint64(16) << 20;
     int m_workers = 1;
     // The sync of the medium whose result is wanted.

@@ -22,15 +22,18 @@ void CopyEngine::Run::prepare()
         // through it.
         const std::pair key { QFileInfo(job.destination).path(), job.within };
         if (m_folders.count(key) == 0) {
+            const std::shared_ptr<ChosenFolders> &chosen = m_setup.chosen;
             m_folders.emplace(key,
-                std::make_shared<const TargetFolder>(
-                    job.within.isEmpty() ? key.first : job.within, key.first, false, m_setup.written));
+                chosen && !job.within.isEmpty()
+                    ? std::make_shared<const TargetFolder>(chosen->open(job.within), key.first, false, m_setup.written)
+                    : std::make_shared<const TargetFolder>(
+                          job.within.isEmpty() ? key.first : job.within, key.first, false, m_setup.written));
         }
     }
     for (const auto &[key, folder] : m_folders) {
         if (m_cancel)
             break;
-        folder->removeLeftoverTemporaries();
+        m_sweptKept << folder->removeLeftoverTemporaries();
     }
     m_groupFiles = groupFilesFor(m_setup.workers);
 }

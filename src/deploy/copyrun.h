@@ -32,6 +32,7 @@ public:
         TargetOpener opener;
         SyncCalls calls;
         std::shared_ptr<WrittenThisRun> written;
+        std::shared_ptr<ChosenFolders> chosen; // the folders chosen, open, or none
     };
 
     Run(CopyEngine *engine, Setup setup)
@@ -93,7 +94,19 @@ public:
     void refuse(const QString &reason);
 
     // The owner's thread, once the run's threads have ended.
-    QList<CopyResult> results() const { return QList<CopyResult>(m_results.begin(), m_results.end()); }
+    // The leftovers of earlier runs that the medium would not let go are named with the first
+    // file's result, under the names they have there.
+    QList<CopyResult> results() const
+    {
+        QList<CopyResult> all(m_results.begin(), m_results.end());
+        if (!all.isEmpty()) {
+            for (const QString &path : m_sweptKept) {
+                if (!all.first().leftBehind.contains(path))
+                    all.first().leftBehind << path;
+            }
+        }
+        return all;
+    }
 
     // A worker: a small file written whole joins the run's group of files that wait for
     // their sync and rename, one group for all the workers, so that a flush of the file
@@ -128,6 +141,7 @@ private:
     QList<qint64> m_sizes;
     // Filled by prepare(), before the workers start; only read afterwards.
     std::map<std::pair<QString, QString>, std::shared_ptr<const TargetFolder>> m_folders;
+    QStringList m_sweptKept; // by prepare(), before any worker starts
     qint64 m_total = 0;
     std::atomic<bool> m_cancel { false }; // read without the lock by the copy's chunks
 

@@ -153,7 +153,7 @@ CopyResult CopyEngine::copyOnce(const CopyJob &job, const std::shared_ptr<const 
         const int error = errno;
         ::close(in);
         result.status = CopyResult::TargetFailed;
-        result.error = why.isEmpty() ? systemErrorText(error) : why;
+        result.error = why.isEmpty() ? (folder ? folder->reasonFor(error) : systemErrorText(error)) : why;
         result.code = error;
         return result;
     }

@@ -75,12 +75,14 @@ QString folderCannotBeWritten(const QString &folder, int code, const QString &re
 }
 
 // Why folder cannot take files (the run stops there); empty when it can. The chosen folder
-// (root) must be there, and is taken as chosen (a link to a folder included); the media
-// folder is made when missing, and a link in its place is refused, naming the link: nothing
-// is written through it. Off the GUI thread.
-QString folderFailure(const QString &root, const QString &folder)
+// (root, opened once for the run) must be there, and is taken as chosen (a link to a folder
+// included); the media folder is made when missing, from root's descriptor, and a link in its
+// place is refused, naming the link: nothing is written through it. Off the GUI thread.
+QString folderFailure(const ChosenFolder &root, const QString &folder)
 {
     const FolderWithin opened = openFolderWithin(root, folder, true);
+    if (opened.fd < 0 && opened.error == kNotTheFolderChosen)
+        return folderCannotBeWritten(root.path(), opened.error, notTheFolderChosen(root.path()));
     if (opened.fd < 0)
         return folderCannotBeWritten(
             opened.link.isEmpty() ? folder : opened.link, opened.error, opened.reason());
@@ -242,6 +244,7 @@ void DeployRun::start(const QString &root)
     }
 
     m_root = in.root;
+    m_chosen = std::make_shared<ChosenFolders>();
     m_steps = planDeployment(in);
     m_staged = QStringList(m_steps.size());
     m_staging.clear();
@@ -336,10 +339,13 @@ void DeployRun::generatedStaged(
     const bool inRoot = std::any_of(m_steps.begin(), m_steps.end(), [](const DeployStep &step) {
         return step.kind == DeployStep::Generated && generatedFile(step.generated).folder == FolderRule::Root;
     });
-    runOffThread([this, root, media, inRoot]() -> std::function<void()> {
-        QString unwritable = folderFailure(root, media);
+    runOffThread([this, root, media, inRoot, chosen = m_chosen]() -> std::function<void()> {
+        // The folder chosen is opened here, once for the run: every folder and file the run
+        // makes below it is made from this descriptor.
+        const std::shared_ptr<const ChosenFolder> opened = chosen->open(root);
+        QString unwritable = folderFailure(*opened, media);
         if (unwritable.isEmpty() && inRoot)
-            unwritable = folderFailure(root, root);
+            unwritable = folderFailure(*opened, root);
         return [this, unwritable] { prepared(unwritable); };
     });
 }
@@ -408,6 +414,7 @@ void DeployRun::runNext()
             // The generated files one after another, each failing alone, as their writers
             // would write them; the other files side by side.
             m_engine->setWorkers(generated ? 1 : DeployPage::kCopyWorkers);
+            m_engine->setChosenFolders(m_chosen);
             m_copying = true;
             ++m_batchId;
             m_engine->start(
@@ -485,7 +492,8 @@ void DeployRun::afterBatch()
         runNext();
         return;
     }
-    runOffThread([this, failed, failedRows, failures, withdrawFrom, root = m_root]() -> std::function<void()> {
+    runOffThread([this, failed, failedRows, failures, withdrawFrom, root = m_root,
+                     chosen = m_chosen]() -> std::function<void()> {
         // The first file, in row order, whose failure no later file escapes stops the run.
         int stopRow = -1;
         QString reason;
@@ -505,7 +513,7 @@ void DeployRun::afterBatch()
         if (!withdrawFrom.isEmpty()) {
             GeneratedSources withdraw;
             withdraw.getDatalog = false;
-            const TargetFolder folder(root, QFileInfo(withdrawFrom).path());
+            const TargetFolder folder(chosen->open(root), QFileInfo(withdrawFrom).path());
             writeGeneratedFile(GeneratedKind::Getlog, withdrawFrom, withdraw, nullptr, &folder);
         }
         return [this, stopRow, reason] {
@@ -525,10 +533,10 @@ void DeployRun::withdrawGetlog()
     // written: nothing written.
     const QString path = QDir(m_root).filePath(generatedFile(GeneratedKind::Getlog).name.toString());
     const int row = m_next;
-    runOffThread([this, path, row, root = m_root]() -> std::function<void()> {
+    runOffThread([this, path, row, root = m_root, chosen = m_chosen]() -> std::function<void()> {
         GeneratedSources withdraw;
         withdraw.getDatalog = false;
-        const TargetFolder folder(root, QFileInfo(path).path());
+        const TargetFolder folder(chosen->open(root), QFileInfo(path).path());
         writeGeneratedFile(GeneratedKind::Getlog, path, withdraw, nullptr, &folder);
         return [this, row] {
             m_reached[row] = true;

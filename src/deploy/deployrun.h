@@ -7,6 +7,7 @@
 // page's controls and holds the page's targets and the window's toolbar while it runs.
 
 #include "core/mediumtask.h"
+#include "core/targetfolder.h"
 #include "deploy/deploylist.h"
 #include "deploy/deploystate.h"
 #include "deploy/generatedfiles.h"
@@ -119,6 +120,8 @@ private:
     int m_shownRow = -1; // the last row the progress shows
     int m_written = 0;
     QString m_root;
+    // The folder chosen (m_root), opened once for the run and kept open to its end.
+    std::shared_ptr<ChosenFolders> m_chosen = std::make_shared<ChosenFolders>();
     QStringList m_rowProblem; // per row: why it was not deployed (empty: none known)
     QList<bool> m_reached; // per row: the run got to it (handled it, or found it could not)
     bool m_syncing = false; // the run waits for the medium (syncMedium)

@@ -271,8 +271,7 @@ struct DownloadTarget::Shared : LocalSide
     using LocalSide::LocalSide;
 
     QString finalPath;
-    QString within; // the folder chosen, or empty: the file's own folder
-    std::shared_ptr<WrittenThisRun> written; // what the download has received so far
+    DownloadPlace place;
     std::deque<QByteArray> pending;
     std::vector<QByteArray> spare; // bytes written, to be read into again
     qint64 unwritten = 0;
@@ -298,10 +297,14 @@ struct DownloadTarget::Shared : LocalSide
         // link below it: the part file is made, and renamed, in that folder, so a link put in
         // a folder's place meanwhile has nothing written through it.
         const QFileInfo info(finalPath);
-        const TargetFolder folder(within.isEmpty() ? info.path() : within, info.path(), false, written);
+        const QString &within = place.within;
+        const TargetFolder folder = place.chosen && !within.isEmpty()
+            ? TargetFolder(place.chosen->open(within), info.path(), false, place.written)
+            : TargetFolder(within.isEmpty() ? info.path() : within, info.path(), false, place.written);
         if (!folder.isOpen())
             return fail(folder.opened().error,
-                folder.opened().link.isEmpty() ? QString() : linkRefusal(folder.opened().link));
+                folder.opened().link.isEmpty() ? folder.reasonFor(folder.opened().error)
+                                               : linkRefusal(folder.opened().link));
         const QString finalName = info.fileName();
         if (folder.isLink(finalName))
             return fail(ELOOP, linkRefusal(finalPath));
@@ -309,8 +312,10 @@ struct DownloadTarget::Shared : LocalSide
         // holds passwords its owner's only.
         QString partName;
         int fd = folder.createTemporary(finalName, false, &partName);
-        if (fd < 0)
-            return fail(errno);
+        if (fd < 0) {
+            const int code = errno;
+            return fail(code, folder.reasonFor(code));
+        }
         {
             std::unique_lock lock(mutex);
             state = State::Open;
@@ -356,7 +361,7 @@ struct DownloadTarget::Shared : LocalSide
                 failure = errno;
                 break;
             }
-            if (const int refused = folder.replace(partName, finalName, &failureText)) {
+            if (const int refused = folder.replace(partName, finalName, &failureText, place.mayReplace)) {
                 failure = refused;
                 break;
             }
@@ -388,13 +393,13 @@ struct DownloadTarget::Shared : LocalSide
 };
 
 DownloadTarget::DownloadTarget(
-    QObject *context, const QString &finalPath, std::function<void()> onChange, const QString &within,
-    std::shared_ptr<WrittenThisRun> written)
+    QObject *context, const QString &finalPath, std::function<void()> onChange, DownloadPlace place)
     : m_shared(makeTask<Shared>(context))
 {
     m_shared->finalPath = finalPath;
-    m_shared->within = within;
-    m_shared->written = std::move(written);
+    if (!place.written)
+        place.written = std::make_shared<WrittenThisRun>();
+    m_shared->place = std::move(place);
     m_shared->onChange = std::move(onChange);
     if (!startMediumTask(m_shared, [](Shared &s) { s.run(); })) {
         m_shared->state = State::Failed;
@@ -479,7 +484,7 @@ void DownloadTarget::setOnChange(std::function<void()> onChange)
 
 const std::shared_ptr<WrittenThisRun> &DownloadTarget::written() const
 {
-    return m_shared->written; // set before its thread starts
+    return m_shared->place.written; // set before its thread starts
 }
 
 // ---- local folders ----
@@ -525,8 +530,25 @@ LocalFolderRead readLocalFolder(const QString &folder)
     return out;
 }
 
-QString makeLocalFolder(const QString &within, const QString &folder)
+QString makeLocalFolder(const QString &within, const QString &folder, const std::shared_ptr<ChosenFolders> &chosen)
 {
+    if (chosen) {
+        // The folder chosen, made when missing (none of the folders above it was there to be
+        // a link), is opened once for the queue; the folders below it are made from it.
+        std::shared_ptr<const ChosenFolder> root = chosen->open(within);
+        if (!root->isOpen() && root->error() == ENOENT && QDir().mkpath(within))
+            root = chosen->open(within);
+        FolderWithin made = openFolderWithin(*root, folder, true);
+        if (made.fd >= 0) {
+            ::close(made.fd);
+            return {};
+        }
+        if (!made.link.isEmpty())
+            return linkRefusal(made.link);
+        if (made.error == kNotTheFolderChosen)
+            return notTheFolderChosen(within);
+        return systemErrorText(made.error == ENOTDIR && made.failedAt == folder ? EEXIST : made.error);
+    }
     FolderWithin made = openFolderWithin(within, folder, true);
     // The folder chosen is made, with the folders above it, when it is missing: none of
     // them was there to be a link.

@@ -21,7 +21,9 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace marlow2::ftp {
 
@@ -69,6 +71,22 @@ private:
     TaskHandle<Shared> m_shared;
 };
 
+// Where a download's file goes, besides its path.
+struct DownloadPlace
+{
+    // The folder chosen, at or above the file's folder: no link below it is written through.
+    // Empty: the file's own folder.
+    QString within;
+    // The queue's folders chosen, open; none: within is opened for this file alone.
+    std::shared_ptr<ChosenFolders> chosen;
+    // Whether a file of its name there may be replaced (the operator agreed, or the name is
+    // the program's own): without it, one there at the rename, come meanwhile, stays.
+    bool mayReplace = true;
+    // The files its download has received, which it never replaces (a card that takes
+    // "a.jpg" and "A.JPG" as one name); none: its own.
+    std::shared_ptr<WrittenThisRun> written;
+};
+
 // The file a download writes: under a hidden part name beside its final name, with the mode
 // every new file of the program gets (0666 less the umask), renamed over the final name only
 // by commit(). A download that fails, or is dropped, leaves nothing under the final name, and
@@ -76,12 +94,10 @@ private:
 class DownloadTarget
 {
 public:
-    // within: the folder chosen, at or above finalPath's folder; no link below it is
-    // written through (a link in place of a folder on the way, or of the file, fails it).
-    // written: the files its download has received, which it never replaces (a card that
-    // takes "a.jpg" and "A.JPG" as one name); none: its own.
+    // place: the folder chosen and what the file may replace (above); a link in place of a
+    // folder on the way below the folder chosen, or of the file, fails it.
     DownloadTarget(QObject *context, const QString &finalPath, std::function<void()> onChange,
-        const QString &within = QString(), std::shared_ptr<WrittenThisRun> written = {});
+        DownloadPlace place = {});
     ~DownloadTarget();
     DownloadTarget(const DownloadTarget &) = delete;
     DownloadTarget &operator=(const DownloadTarget &) = delete;
@@ -140,8 +156,10 @@ LocalFolderRead readLocalFolder(const QString &folder);
 
 // Makes a download's local folder (with the folders above it, below within, the folder
 // chosen) when missing: empty, or why it cannot be made. A link in place of any folder below
-// within is refused, naming it: nothing is written through it. Blocks: run it on a medium
+// within is refused, naming it: nothing is written through it. With chosen, within is the
+// queue's folder chosen, opened once (made first when missing). Blocks: run it on a medium
 // thread.
-QString makeLocalFolder(const QString &within, const QString &folder);
+QString makeLocalFolder(const QString &within, const QString &folder,
+    const std::shared_ptr<ChosenFolders> &chosen = {});
 
 } // namespace marlow2::ftp

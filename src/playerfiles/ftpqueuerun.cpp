@@ -35,6 +35,7 @@ void QueueRun::startLogin(const FTPQueue &login)
 {
     begin(login, m_nextId++, true);
     written = std::make_shared<WrittenThisRun>();
+    chosen = std::make_shared<ChosenFolders>();
     m_running = true;
 }
 
@@ -42,6 +43,7 @@ void QueueRun::start(const FTPQueue &work, bool single)
 {
     begin(work, m_nextId++, single);
     written = std::make_shared<WrittenThisRun>();
+    chosen = std::make_shared<ChosenFolders>();
     m_shown.reset();
     m_refused.reset();
     m_running = true;
@@ -218,8 +220,8 @@ void QueueRun::runLocalFolder(const Step &step)
 {
     m_local.ask(
         step.local,
-        [within = chosenLocalFolder(step), path = step.local] {
-            return std::optional(makeLocalFolder(within, path));
+        [within = chosenLocalFolder(step), path = step.local, folders = chosen] {
+            return std::optional(makeLocalFolder(within, path, folders));
         },
         [this, step](const std::optional<QString> &why) {
             if (!why || !why->isEmpty()) {
@@ -238,6 +240,11 @@ void QueueRun::runLocalFolder(const Step &step)
 QString QueueRun::chosenLocalFolder(const Step &step) const
 {
     return QFileInfo(operation(step.op).localPath).path();
+}
+
+DownloadPlace QueueRun::downloadPlace(const Step &step) const
+{
+    return { chosenLocalFolder(step), chosen, operation(step.op).mayReplace, written };
 }
 
 void QueueRun::stepDone()

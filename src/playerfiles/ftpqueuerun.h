@@ -8,6 +8,7 @@
 // refusal, a file or folder complete, then the completion).
 
 #include "core/targetfolder.h"
+#include "playerfiles/ftplocalfile.h"
 #include "playerfiles/ftpsteps.h"
 
 #include <QString>
@@ -69,6 +70,11 @@ public:
     // The local folder a download's operation was given, which holds what it makes: no link
     // below it is written through.
     QString chosenLocalFolder(const Step &step) const;
+    // Where a download's file of the step goes: the folder chosen, opened once for the queue,
+    // and whether it may replace a file of its name.
+    DownloadPlace downloadPlace(const Step &step) const;
+    // The folders chosen of the queue's downloads, each opened once.
+    std::shared_ptr<ChosenFolders> chosen = std::make_shared<ChosenFolders>();
     // The files the queue has received: none is replaced by a later one of the same queue.
     std::shared_ptr<WrittenThisRun> written = std::make_shared<WrittenThisRun>();
 

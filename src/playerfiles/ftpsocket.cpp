@@ -44,17 +44,19 @@ void FTPQueue::UploadFolder(
     m_ops.append(makeOp(Kind::UploadFolder, remotePath, localFolder, true, customMode, isText));
 }
 
-void FTPQueue::DownloadFile(
-    const QString &remotePath, const QString &localFile, bool customMode, bool isText, qint64 listedSize)
+void FTPQueue::DownloadFile(const QString &remotePath, const QString &localFile, bool customMode, bool isText,
+    qint64 listedSize, bool mayReplace)
 {
     m_ops.append(makeOp(Kind::DownloadFile, remotePath, localFile, false, customMode, isText));
     m_ops.last().size = listedSize;
+    m_ops.last().mayReplace = mayReplace;
 }
 
 void FTPQueue::DownloadDirectory(
-    const QString &remotePath, const QString &localFolder, bool customMode, bool isText)
+    const QString &remotePath, const QString &localFolder, bool customMode, bool isText, bool mayReplace)
 {
     m_ops.append(makeOp(Kind::DownloadDirectory, remotePath, localFolder, true, customMode, isText));
+    m_ops.last().mayReplace = mayReplace;
 }
 
 void FTPQueue::Delete(const QString &remotePath, bool isFolder)

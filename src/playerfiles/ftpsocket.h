@@ -61,6 +61,9 @@ public:
         bool customMode = false;
         bool isText = false;
         qint64 size = -1; // DownloadFile: the size a listing gave, -1 when none did
+        // A download: a file of its name on this computer may be replaced. Without it one
+        // there at its rename (come while the queue ran) stays, and the file fails.
+        bool mayReplace = true;
         Result result = Result::NotRun;
         QString error; // the server's reply line or the local reason, when not Done
         // A folder transfer: each file or folder in it that did not arrive, as
@@ -119,10 +122,11 @@ public:
         const QString &localFolder, const QString &remotePath, bool customMode = false, bool isText = false);
     // listedSize: the file's size as a listing gave it (the progress shows it as the
     // total), -1 when none did.
+    // mayReplace: see Operation.
     void DownloadFile(const QString &remotePath, const QString &localFile, bool customMode = false,
-        bool isText = false, qint64 listedSize = -1);
-    void DownloadDirectory(
-        const QString &remotePath, const QString &localFolder, bool customMode = false, bool isText = false);
+        bool isText = false, qint64 listedSize = -1, bool mayReplace = true);
+    void DownloadDirectory(const QString &remotePath, const QString &localFolder, bool customMode = false,
+        bool isText = false, bool mayReplace = true);
     void Delete(const QString &remotePath, bool isFolder);
 
     int Count() const { return int(m_ops.size()); }

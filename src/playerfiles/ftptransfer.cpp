@@ -35,8 +35,7 @@ Transfer::Transfer(QObject *context, Reports reports)
 
 Transfer::~Transfer() = default;
 
-void Transfer::begin(Kind kind, const QString &localPath, qint64 size, bool shownListing, const QString &within,
-    std::shared_ptr<WrittenThisRun> written)
+void Transfer::begin(Kind kind, const QString &localPath, qint64 size, bool shownListing, DownloadPlace place)
 {
     m_kind = kind;
     m_localPath = localPath;
@@ -75,7 +74,7 @@ void Transfer::begin(Kind kind, const QString &localPath, qint64 size, bool show
         } else {
             m_total = size;
             m_target = taken ? std::move(prepared.target)
-                             : std::make_unique<DownloadTarget>(m_context, localPath, moved, within, std::move(written));
+                             : std::make_unique<DownloadTarget>(m_context, localPath, moved, std::move(place));
         }
         m_reports.awaitLocal(localPath);
         return localMoved();
@@ -85,7 +84,7 @@ void Transfer::begin(Kind kind, const QString &localPath, qint64 size, bool show
     m_reports.ready();
 }
 
-void Transfer::prepare(Kind kind, const QList<Following> &files, std::shared_ptr<WrittenThisRun> written)
+void Transfer::prepare(Kind kind, const QList<Following> &files)
 {
     // What is prepared already is kept where it is the start of files.
     qsizetype kept = 0;
@@ -107,7 +106,7 @@ void Transfer::prepare(Kind kind, const QList<Following> &files, std::shared_ptr
         if (kind == Kind::Store)
             next.source = std::make_unique<UploadSource>(m_context, next.path, changed);
         else if (kind == Kind::Retrieve)
-            next.target = std::make_unique<DownloadTarget>(m_context, next.path, changed, files.at(i).within, written);
+            next.target = std::make_unique<DownloadTarget>(m_context, next.path, changed, files.at(i).place);
         else
             return;
         m_prepared.push_back(std::move(next));

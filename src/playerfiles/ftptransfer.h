@@ -71,10 +71,9 @@ public:
 
     // A new transfer: its local file is opened first (Store, Retrieve), so that nothing is
     // asked of the server that cannot be kept; ready follows. size: a download's size as
-    // listed (-1 when not). shownListing: a listing the progress follows. within: a
-    // download's folder chosen, below which no link is written through.
-    void begin(Kind kind, const QString &localPath, qint64 size, bool shownListing, const QString &within = {},
-        std::shared_ptr<WrittenThisRun> written = {});
+    // listed (-1 when not). shownListing: a listing the progress follows. place: a
+    // download's folder chosen, below which no link is written through, and what it may replace.
+    void begin(Kind kind, const QString &localPath, qint64 size, bool shownListing, DownloadPlace place = {});
     // The local files of the transfers that follow this one (uploads after an upload,
     // downloads after a download), each with the folder chosen for a download, are opened,
     // an upload's read ahead, while the server is busy with this one: the begin() of each
@@ -86,11 +85,11 @@ public:
     struct Following
     {
         QString path;
-        QString within;
+        DownloadPlace place;
     };
     // At most this many files are prepared at once.
     static constexpr int preparedFiles = 3;
-    void prepare(Kind kind, const QList<Following> &files, std::shared_ptr<WrittenThisRun> written = {});
+    void prepare(Kind kind, const QList<Following> &files);
     void forgetPrepared();
     // The file of the next download is prepared and open.
     bool nextDownloadOpen() const;

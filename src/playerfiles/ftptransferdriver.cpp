@@ -90,7 +90,7 @@ void TransferDriver::run(const Step &step)
     ++m_runs;
     m_transfer.begin(kind, step.local, step.size,
         step.kind == StepKind::List && step.purpose == StepPlan::ListPurpose::Show,
-        step.kind == StepKind::Retrieve ? m_run.chosenLocalFolder(step) : QString(), m_run.written);
+        step.kind == StepKind::Retrieve ? m_run.downloadPlace(step) : DownloadPlace {});
 }
 
 // The transfers of kind that come after the running step one after the other, with nothing
@@ -104,7 +104,7 @@ QList<Transfer::Following> TransferDriver::nextTransfers(StepKind kind) const
             continue;
         if (s.kind != kind || s.attempt != 0)
             break;
-        out.append({ s.local, kind == StepKind::Retrieve ? m_run.chosenLocalFolder(s) : QString() });
+        out.append({ s.local, kind == StepKind::Retrieve ? m_run.downloadPlace(s) : DownloadPlace {} });
     }
     return out;
 }
@@ -523,7 +523,7 @@ void TransferDriver::sendCommand(const Step &step)
     // transfer's passive reply and its command (unless another step runs already).
     if (step.kind != StepKind::List && runs == m_runs)
         m_transfer.prepare(step.kind == StepKind::Store ? Transfer::Kind::Store : Transfer::Kind::Retrieve,
-            nextTransfers(step.kind), m_run.written);
+            nextTransfers(step.kind));
 }
 
 void TransferDriver::reply(const Step &step, const FTPResponse &r)

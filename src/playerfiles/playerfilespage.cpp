@@ -590,15 +590,18 @@ void PlayerFilesPage::startDownload(
         if (Dialogs::instance().showMessage(w->windowWidget(), request) != 0)
             return;
     }
+    // Only those names are replaced: a file that comes under another name while the
+    // download runs (another program's, the operator's) stays, and is named.
     FTPQueue queue;
     for (const DownloadTarget &target : targets) {
         const FTPListItem &item = target.item;
         if (target.local.isEmpty())
             continue; // named in the report
+        const bool agreed = present.contains(visibleName(item.Name));
         if (item.IsFile)
-            queue.DownloadFile(item.Path, target.local, false, false, qint64(item.Size));
+            queue.DownloadFile(item.Path, target.local, false, false, qint64(item.Size), agreed);
         else
-            queue.DownloadDirectory(item.Path, target.local, false, false);
+            queue.DownloadDirectory(item.Path, target.local, false, false, agreed);
     }
     m_downloadOperation = m_transfers.mySocket->Perform(queue);
     m_downloadFolder = folder;

@@ -75,17 +75,19 @@ bool PlaylistPage::savePlaylistFile(const QString &path, QString *error, QString
 }
 
 std::function<pll::SaveResult()> PlaylistPage::playlistFileWrite(
-    const QString &path, const QString &within, std::shared_ptr<WrittenThisRun> written) const
+    const QString &path, const QString &within, std::shared_ptr<WrittenThisRun> written,
+    std::shared_ptr<ChosenFolders> chosen) const
 {
     pll::SaveOptions options;
     options.exportBool = m_bundle.exportBool;
     // The playlist file and its .bcf are written as one pair: a new playlist file beside
     // the old codes would give its tracks the codes of the tracks that stood there before.
     return [path, data = collectPlaylistData(), options, codes = bcfData(trackCodes(trackListbox)), within,
-               written]() mutable {
+               written, chosen]() mutable {
         if (within.isEmpty())
             return pll::savePlaylistFile(path, data, options, &codes);
-        const TargetFolder folder(within, QFileInfo(path).path(), false, written);
+        const TargetFolder folder = chosen ? TargetFolder(chosen->open(within), QFileInfo(path).path(), false, written)
+                                           : TargetFolder(within, QFileInfo(path).path(), false, written);
         options.folder = &folder;
         return pll::savePlaylistFile(path, data, options, &codes);
     };

@@ -46,6 +46,7 @@ class QRadioButton;
 namespace marlow2 {
 
 class WrittenThisRun;
+class ChosenFolders;
 
 class App;
 class ListBox;
@@ -166,9 +167,10 @@ public:
     bool savePlaylistFile(const QString &path, QString *error = nullptr, QString *failedFile = nullptr);
     // The same write from the editor as it is now, to be run off the GUI thread.
     // With within (an export's folder chosen), the files are written through the door of their
-    // folder below it, in the run that written records.
+    // folder below it, in the run that written records; with chosen, within is opened from
+    // the run's folders chosen (opened once for the run), never by its path again.
     std::function<pll::SaveResult()> playlistFileWrite(const QString &path, const QString &within = QString(),
-        std::shared_ptr<WrittenThisRun> written = {}) const;
+        std::shared_ptr<WrittenThisRun> written = {}, std::shared_ptr<ChosenFolders> chosen = {}) const;
     // Fills the reset editor from a playlist file as read (pll::openPlaylistFile); a
     // rejected file shows its message and sets errorPLLBool.
     void takePlaylistFile(const pll::OpenPlaylistResult &result);

@@ -92,11 +92,14 @@ PlaylistData relocated(const PlaylistData &data, const QString &folder, const QL
     if (copies.isEmpty())
         addCopyFiles(own, data.tracks);
     QHash<QString, QString> copyName;
-    for (const CopyFileEntry &file : copies.isEmpty() ? own : copies)
+    QSet<QString> exact; // a copy of a track's own name is its own, whatever else shares it but for case
+    for (const CopyFileEntry &file : copies.isEmpty() ? own : copies) {
         copyName.insert(file.name.toCaseFolded(), file.name);
+        exact.insert(file.name);
+    }
     PlaylistData out = data;
     for (TrackData &t : out.tracks)
-        t.path = relocatedTrackPath(folder, copyName.value(t.name.toCaseFolded(), t.name));
+        t.path = relocatedTrackPath(folder, exact.contains(t.name) ? t.name : copyName.value(t.name.toCaseFolded(), t.name));
     return out;
 }
 

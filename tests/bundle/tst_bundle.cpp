@@ -99,19 +99,15 @@ QStringList entries(const QString &folder)
 }
 
 // Every file under folder with its bytes, by path relative to folder.
-// The files below folder and their bytes. A test mount's file system keeps a file removed
-// under a hidden name of its own (".fuse_hidden…") until it has handled that file's last
-// close, which the system tells it after the close has returned: such a name is the test file
-// system's, not the program's, and is left out. That the program closes each file before it
-// removes it is tried where it is made (the target folder's test).
+// The files below folder and their bytes, every name the medium holds among them (a share's
+// hidden ".fuse_hidden…" of a file removed while it was open too): the program closes each
+// file before it removes it, so none of those is ever there.
 QMap<QString, QByteArray> tree(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (it.fileName().startsWith(QLatin1String(".fuse_hidden")))
-            continue;
         files.insert(QDir(folder).relativeFilePath(path), readFile(path));
     }
     return files;
@@ -413,6 +409,9 @@ private Q_SLOTS:
     void mediaFileThatIsNoFileToSendIsLeftOut();
     void noThreadForACopyWorker_data();
     void noThreadForACopyWorker();
+    void importOfCaseTwinsPointsNoTrackAtTheOther();
+    void exportIntoAFolderSwappedForALink();
+    void importIntoFoldersSwappedForLinks();
 
 private:
     // Runs a copy of the project of makeProject: "deployment" (into a folder), "export" or
@@ -2134,5 +2133,152 @@ void TestBundle::noThreadForACopyWorker()
         QCOMPARE(entries(home("out/Again")), (QStringList { "Again.bcf", "Again.PLL" }));
 }
 
+// A playlist bundle made on a case-sensitive disk holds two different pictures, "Case.jpg"
+// and "CASE.JPG": one copy would serve both tracks (and a player's card takes both names as
+// one). Neither is imported, both are named with the reason, and each track keeps its own
+// name, so that none plays the other's picture.
+void TestBundle::importOfCaseTwinsPointsNoTrackAtTheOther()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Rokta);
+    writeFile(home("twins/Case.jpg"), "first picture");
+    writeFile(home("twins/CASE.JPG"), "second picture");
+    writeFile(home("twins/other.jpg"), "third picture");
+    pll::PlaylistData show = pll::test::onePicture();
+    show.tracks = { track("Case.jpg", home("twins/Case.jpg")), track("CASE.JPG", home("twins/CASE.JPG")),
+        track("other.jpg", home("twins/other.jpg")) };
+    QVERIFY(pll::savePlaylistFile(home("twins/Twins.pll"), show).ok);
+    m_dialogs->setNextFileName(home("twins/Twins.pll"));
+    app.runCommand(QStringLiteral("ImportPlaylist"));
+    waitForRun(w);
+    const ScriptedDialogs::Shown summary = m_dialogs->shown().last();
+    QVERIFY2(summary.text.startsWith(QLatin1String("Import finished: ")), qPrintable(summary.text));
+    QVERIFY(!summary.lists.isEmpty());
+    QCOMPARE(summary.lists.first().heading, QStringLiteral("Not imported:"));
+    const QStringList named = summary.lists.first().names;
+    QVERIFY2(named.contains(QStringLiteral("Case.jpg: the bundle holds another file, CASE.JPG, whose name differs only "
+                                           "in letter case and which a player's card takes as the same name; neither "
+                                           "is imported")),
+        qPrintable(named.join(u'\n')));
+    QVERIFY2(named.contains(QStringLiteral("CASE.JPG: the bundle holds another file, Case.jpg, whose name differs only "
+                                           "in letter case and which a player's card takes as the same name; neither "
+                                           "is imported")),
+        qPrintable(named.join(u'\n')));
+    const QString contents = w->projectState().contentFolderStr.isEmpty() ? w->projectState().contentFolder
+                                                                          : w->projectState().contentFolderStr;
+    QVERIFY(!QFile::exists(contents + QStringLiteral("/Case.jpg")));
+    QVERIFY(!QFile::exists(contents + QStringLiteral("/CASE.JPG")));
+    QCOMPARE(readFile(contents + QStringLiteral("/other.jpg")), QByteArray("third picture"));
+    const pll::LoadPlaylistResult read
+        = pll::loadPlaylistData(w->projectState().playlistFolder + QStringLiteral("/Twins.pll"), {});
+    QVERIFY2(read.ok, qPrintable(read.message));
+    QCOMPARE(read.data.tracks.size(), 3);
+    for (const pll::TrackData &t : read.data.tracks)
+        QCOMPARE(QFileInfo(t.path).fileName(), t.name);
+}
+
+// The folder chosen for an export is opened once for it: renamed away while the media are
+// copied, with a link to another folder put in its place, the INI files written after the
+// copy go into neither; each file not written is named with the reason.
+void TestBundle::exportIntoAFolderSwappedForALink()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Rokta);
+    writeFile(home("media/a.mp4"), QByteArray(4000, 'a'));
+    pll::PlaylistData show = pll::test::onePicture();
+    show.tracks = { track("a.mp4", home("media/a.mp4")) };
+    QVERIFY(pll::savePlaylistFile(w->projectState().playlistFolder + QStringLiteral("/A.pll"), show).ok);
+    saveProject(app, *m_dialogs, QStringLiteral("A.pll"), QStringLiteral("expo.prj"));
+    QVERIFY(QDir().mkpath(home("elsewhere")));
+    runCopy(app, QStringLiteral("export"), [&] {
+        QVERIFY(QDir().rename(home("out"), home("away")));
+        QVERIFY(QFile::link(home("elsewhere"), home("out")));
+    });
+    QCOMPARE(entries(home("elsewhere")), QStringList());
+    const ScriptedDialogs::Shown summary = m_dialogs->shown().last();
+    QVERIFY(!summary.lists.isEmpty());
+    QCOMPARE(summary.lists.first().heading, QStringLiteral("Not exported:"));
+    const QString reason = QStringLiteral(": the folder chosen ( ") + home("out")
+        + QStringLiteral(" ) is no longer there; nothing more is written into it");
+    for (const char *name : { "BARCODE.INI", "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI" })
+        QVERIFY2(summary.lists.first().names.contains(QLatin1String(name) + reason),
+            qPrintable(summary.lists.first().names.join(u'\n')));
+    for (const char *name : { "BARCODE.INI", "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI" })
+        QVERIFY(!QFile::exists(home("away/expo/") + QLatin1String(name)));
+}
+
+// The folders an import writes into (the playlist, content and project folders) are each
+// opened once for it. Renamed away once the project file is written (while the command keys
+// question is open), with links to folders elsewhere put in their places, the playlist, the
+// media and the INI files go into neither; each file is named with the reason.
+void TestBundle::importIntoFoldersSwappedForLinks()
+{
+    App app;
+    Window1 *w = app.window1();
+    chooseSeries(app, Nerka);
+    w->show();
+    writeFile(home("hostile/own.mp4"), "own");
+    pll::PlaylistData q = pll::test::onePicture();
+    q.tracks = { track("own.mp4", home("hostile/own.mp4")) };
+    QVERIFY(pll::savePlaylistFile(home("hostile/Q.pll"), q).ok);
+    for (const char *ini : { "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI" })
+        writeFile(home("hostile/") + QLatin1String(ini), "[x]\r\n");
+    writeFile(home("hostile/BARCODE.INI"), "[Barcode]\r\n[0005]\r\nplaylist=0\r\ntrack=0\r\n[4321]\r\naction=3\r\n");
+    ProjectFileData data;
+    data.playlists = { { "Q.pll", home("hostile/Q.pll") } };
+    data.startupNumber = 1;
+    QVERIFY(writeProjectFile(home("hostile/keys.prj"), data));
+
+    const ProjectState &state = w->projectState();
+    const QStringList chosen { state.playlistFolder,
+        state.contentFolderStr.isEmpty() ? state.contentFolder : state.contentFolderStr, state.prjFolder };
+    // Elsewhere, the project's folder is there too: a write by the path would find it.
+    const auto elsewhere = [](int i) { return home(QStringLiteral("outside/elsewhere%1").arg(i)); };
+    bool swapped = false;
+    m_dialogs->onMessage = [&](const ScriptedDialogs::Shown &shown) {
+        if (!shown.text.startsWith(QLatin1String("The bundle holds its own command keys.")))
+            return;
+        swapped = true;
+        for (int i = 0; i < chosen.size(); ++i) {
+            swapped = QDir().mkpath(elsewhere(i) + (i == 2 ? QStringLiteral("/keys") : QString()))
+                && QDir().rename(chosen.at(i), home(QStringLiteral("outside/away%1").arg(i)))
+                && QFile::link(elsewhere(i), chosen.at(i)) && swapped;
+        }
+    };
+    m_dialogs->setNextFileName(home("hostile/keys.prj"));
+    m_dialogs->setNextAnswer(1);
+    app.runCommand(QStringLiteral("ImportSchedule"));
+    waitForRun(w);
+    m_dialogs->onMessage = {};
+    QVERIFY(swapped);
+    QCOMPARE(entries(elsewhere(0)), QStringList());
+    QCOMPARE(entries(elsewhere(1)), QStringList());
+    QCOMPARE(entries(elsewhere(2)), QStringList { "keys" });
+    QCOMPARE(entries(elsewhere(2) + QStringLiteral("/keys")), QStringList());
+    // The project file was written before: it stays where the project folder went.
+    QVERIFY(QFile::exists(home("outside/away2/keys/keys.prj")));
+
+    const ScriptedDialogs::Shown summary = m_dialogs->shown().last();
+    QVERIFY(!summary.lists.isEmpty());
+    QCOMPARE(summary.lists.first().heading, QStringLiteral("Not imported:"));
+    const QStringList named = summary.lists.first().names;
+    const auto gone = [&](int i) -> QString {
+        return QStringLiteral("the folder chosen ( ") + chosen.at(i)
+            + QStringLiteral(" ) is no longer there; nothing more is written into it");
+    };
+    QStringList expected { QStringLiteral("own.mp4: ") + gone(1) };
+    for (const char *ini : { "BARCODE.INI", "SCHEDULE.INI", "UPDATE.INI", "VIRIZU.INI" })
+        expected << QLatin1String(ini) + QStringLiteral(": ") + gone(2);
+    for (const QString &line : std::as_const(expected))
+        QVERIFY2(named.contains(line), qPrintable(named.join(u'\n')));
+    const auto playlist = std::find_if(named.begin(), named.end(),
+        [](const QString &line) { return line.startsWith(QLatin1String("Q.pll: ")); });
+    QVERIFY2(playlist != named.end(), qPrintable(named.join(u'\n')));
+    QVERIFY2(playlist->endsWith(gone(0)), qPrintable(*playlist));
+}
+
 MARLOW2_GUI_TEST_MAIN(TestBundle)
+
 #include "tst_bundle.moc"

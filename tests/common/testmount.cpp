@@ -141,13 +141,15 @@ int fail()
 using Op = TestMount::Op;
 
 // The gate and the test's rule: 0 serves the request, a negative errno fails it.
-int gate(TestMount::State *s, Op op, const char *path, qint64 offset = 0, qint64 size = 0, const char *to = nullptr)
+int gate(TestMount::State *s, Op op, const char *path, qint64 offset = 0, qint64 size = 0, const char *to = nullptr,
+    unsigned flags = 0)
 {
     TestMount::Request request;
     request.op = op;
     request.path = path ? QByteArray(path) : QByteArray("/");
     if (to)
         request.to = to;
+    request.flags = flags;
     request.offset = offset;
     request.size = size;
     request.caller = fuse_get_context()->pid;
@@ -260,7 +262,7 @@ int fsSymlink(const char *target, const char *path)
 int fsRename(const char *from, const char *to, unsigned int flags)
 {
     TestMount::State *s = state();
-    if (const int refused = gate(s, Op::Rename, from, 0, 0, to))
+    if (const int refused = gate(s, Op::Rename, from, 0, 0, to, flags))
         return refused;
     return ::renameat2(s->rootFd, TestMount::State::inside(from).c_str(), s->rootFd,
                        TestMount::State::inside(to).c_str(), flags) == 0

@@ -101,6 +101,7 @@ public:
         Op op = Op::Getattr;
         QByteArray path; // as the mount sees it: "/" or "/a/b"
         QByteArray to; // Rename: the new path
+        unsigned flags = 0; // Rename: its flags (RENAME_NOREPLACE, ...)
         qint64 offset = 0; // Read, Write
         qint64 size = 0; // Read, Write
         qint64 caller = 0; // the thread that asked (its id, as gettid() gives it)

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -33,6 +34,15 @@ void writeFile(const QString &path, const QByteArray &data)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(data), qint64(data.size()));
+}
+
+// The inode number of the file at path, or 0.
+quint64 inodeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
 // The temporaries folder holds, by name, sorted.
@@ -211,6 +221,210 @@ private Q_SLOTS:
         QCOMPARE(first.replace(live, QStringLiteral("BIG.MPG")), 0);
         ::close(fd);
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("BIG.MPG"))));
+    }
+
+    // The folder chosen is opened once for the run: what the run makes below it is made from
+    // that descriptor. Once its path names another folder (renamed away, a link put in its
+    // place), nothing more is made, renamed or replaced in either, and the reason names it.
+    void aFolderChosenThatIsNoLongerThereIsNotWrittenInto()
+    {
+        QTemporaryDir dir;
+        const QString chosenPath = dir.filePath(QStringLiteral("chosen"));
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(chosenPath));
+        QVERIFY(QDir().mkpath(elsewhere + QStringLiteral("/sub")));
+        const auto chosen = std::make_shared<const ChosenFolder>(chosenPath);
+        QVERIFY(chosen->isOpen());
+        const TargetFolder top(chosen, chosenPath);
+        const TargetFolder sub(chosen, chosenPath + QStringLiteral("/sub"), true);
+        QVERIFY(top.writeFile(QStringLiteral("F01.jpg"), "one"));
+        QVERIFY(sub.writeFile(QStringLiteral("F02.jpg"), "two"));
+        QString temporary;
+        const int fd = top.createTemporary(QStringLiteral("F03.jpg"), false, &temporary);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+
+        QVERIFY(QDir().rename(chosenPath, dir.filePath(QStringLiteral("away"))));
+        QVERIFY(QFile::link(elsewhere, chosenPath));
+        const QString said
+            = QStringLiteral("the folder chosen ( ") + chosenPath + QStringLiteral(" ) is no longer there; nothing more is written into it");
+        QString why;
+        QCOMPARE(top.replace(temporary, QStringLiteral("F03.jpg"), &why), EXDEV);
+        QCOMPARE(why, said);
+        QVERIFY(!top.writeFile(QStringLiteral("F04.jpg"), "four", false, &why));
+        QCOMPARE(why, said);
+        QVERIFY(!sub.writeFile(QStringLiteral("F05.jpg"), "five", false, &why));
+        QCOMPARE(why, said);
+        const TargetFolder later(chosen, chosenPath + QStringLiteral("/sub"));
+        QVERIFY(!later.isOpen());
+        QCOMPARE(later.reasonFor(later.opened().error), said);
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList { QStringLiteral("sub") });
+        QCOMPARE(QDir(elsewhere + QStringLiteral("/sub")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("away/F01.jpg"))), QByteArray("one"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("away/sub/F02.jpg"))), QByteArray("two"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("away/F03.jpg"))));
+    }
+
+    // Without the operator's agreement nothing of the final name is replaced, whatever came
+    // there after the look: the rename itself refuses it. With it, the file is replaced.
+    void aFileComeMeanwhileIsReplacedOnlyWhereAgreed_data()
+    {
+        QTest::addColumn<bool>("mayReplace");
+        QTest::newRow("not agreed") << false;
+        QTest::newRow("agreed") << true;
+    }
+    void aFileComeMeanwhileIsReplacedOnlyWhereAgreed()
+    {
+        QFETCH(bool, mayReplace);
+        QTemporaryDir dir;
+        const TargetFolder folder(dir.path(), dir.path());
+        QString temporary;
+        const int fd = folder.createTemporary(QStringLiteral("F6.jpg"), false, &temporary);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "server's", 8), ssize_t(8));
+        ::close(fd);
+        writeFile(dir.filePath(QStringLiteral("F6.jpg")), "planted");
+        QString why;
+        const int code = folder.replace(temporary, QStringLiteral("F6.jpg"), &why, mayReplace);
+        if (mayReplace) {
+            QCOMPARE(code, 0);
+            QCOMPARE(readFile(dir.filePath(QStringLiteral("F6.jpg"))), QByteArray("server's"));
+            return;
+        }
+        QCOMPARE(code, EEXIST);
+        QCOMPARE(why, QStringLiteral("a file of this name came into the folder meanwhile; it is not replaced"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("F6.jpg"))), QByteArray("planted"));
+        QVERIFY(QFile::exists(dir.filePath(temporary)));
+    }
+
+    // A file that comes under the name between the look and the rename stays: the rename
+    // itself refuses to replace it. A card whose file system takes no rename flags and makes
+    // no second link (a FAT card through FUSE) still takes a file whose name is free, and
+    // keeps one that is there at the look just before the rename.
+    void aRenameThatMayNotReplaceReplacesNothing_data()
+    {
+        QTest::addColumn<bool>("takesFlags");
+        QTest::addColumn<bool>("planted");
+        QTest::newRow("planted at the rename") << true << true;
+        QTest::newRow("no flags, the name free") << false << false;
+        QTest::newRow("no flags, planted before the rename") << false << true;
+    }
+    void aRenameThatMayNotReplaceReplacesNothing()
+    {
+        QFETCH(bool, takesFlags);
+        QFETCH(bool, planted);
+        QTemporaryDir base;
+        test::TestMount card(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        const TargetFolder folder(card.path(), card.path());
+        QString temporary;
+        const int fd = folder.createTemporary(QStringLiteral("F6.jpg"), false, &temporary);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "server's", 8), ssize_t(8));
+        ::close(fd);
+        const QString backing = card.backing() + QStringLiteral("/F6.jpg");
+        card.setRule([&](const test::TestMount::Request &r) {
+            if (r.op != Op::Rename)
+                return 0;
+            // On the file system's thread: the backing folder's file, not through the mount.
+            if (planted && !QFile::exists(backing)) {
+                QFile file(backing);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write("planted");
+            }
+            return !takesFlags && r.flags != 0 ? -EINVAL : 0;
+        });
+        QString why;
+        const int code = folder.replace(temporary, QStringLiteral("F6.jpg"), &why, false);
+        card.setRule({});
+        if (!planted) {
+            QCOMPARE(code, 0);
+            QCOMPARE(readFile(backing), QByteArray("server's"));
+            QVERIFY(!QFile::exists(card.backing() + u'/' + temporary));
+            return;
+        }
+        QCOMPARE(code, EEXIST);
+        QCOMPARE(why, QStringLiteral("a file of this name came into the folder meanwhile; it is not replaced"));
+        QCOMPARE(readFile(backing), QByteArray("planted"));
+        QVERIFY(QFile::exists(card.backing() + u'/' + temporary));
+    }
+
+    // A run knows its files by what no other file can be while it runs: a file of another
+    // program that took the inode number of one the run wrote (freed when that program
+    // replaced it) is not the run's own, and is replaced as any file.
+    void anInodeNumberHandedOutAgainIsNotTheRunsFile()
+    {
+        QTemporaryDir dir;
+        const TargetFolder run(dir.path(), dir.path());
+        QVERIFY(run.writeFile(QStringLiteral("SCHEDULE.INI"), "this run's"));
+        const QString written = dir.filePath(QStringLiteral("SCHEDULE.INI"));
+        const quint64 inode = inodeOf(written);
+        // Another program replaces it, which frees its number, and writes a file of its own
+        // that takes the number; the file system may hand it out at once, or not at all.
+        writeFile(dir.filePath(QStringLiteral("other")), "other program's");
+        QVERIFY(::rename(QFile::encodeName(dir.filePath(QStringLiteral("other"))).constData(),
+                    QFile::encodeName(written).constData())
+            == 0);
+        QString taker;
+        for (int i = 0; i < 64 && taker.isEmpty(); ++i) {
+            const QString candidate = dir.filePath(QStringLiteral("candidate%1").arg(i));
+            writeFile(candidate, "other program's");
+            if (inodeOf(candidate) == inode)
+                taker = candidate;
+        }
+        if (taker.isEmpty())
+            QSKIP("this file system hands out no freed inode number at once");
+        QVERIFY(QFile::rename(taker, dir.filePath(QStringLiteral("BARCODE.INI"))));
+        QString why;
+        QVERIFY2(run.writeFile(QStringLiteral("BARCODE.INI"), "this run's", false, &why), qPrintable(why));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("BARCODE.INI"))), QByteArray("this run's"));
+    }
+
+    // The sweep of leftovers closes each before it removes it: a card that refuses the removal
+    // keeps the leftover under a name the run says, never under a hidden name of a share's
+    // own (".fuse_hidden…") that nothing names.
+    void theSweepClosesALeftoverBeforeItRemovesIt_data()
+    {
+        QTest::addColumn<bool>("removes");
+        QTest::newRow("removal refused") << false;
+        QTest::newRow("removal done") << true;
+    }
+    void theSweepClosesALeftoverBeforeItRemovesIt()
+    {
+        QFETCH(bool, removes);
+        QTemporaryDir base;
+        test::TestMount card(base.filePath(QStringLiteral("backing")), base.filePath(QStringLiteral("card")));
+        if (!card.mounted())
+            QSKIP(card.reason().constData());
+        writeFile(card.backing() + QStringLiteral("/.B1.jpg.part-4ws8kd5u"), "left by a pulled card");
+        writeFile(card.backing() + QStringLiteral("/B2.jpg"), "whole");
+        card.setRule([removes](const test::TestMount::Request &r) {
+            return !removes && r.op == Op::Unlink ? -EPERM : 0;
+        });
+        {
+            const std::lock_guard lock(removedWhileOpenMutex);
+            removedWhileOpen.clear();
+        }
+        const TargetFolder folder(card.path(), card.path());
+        const QStringList kept = folder.removeLeftoverTemporaries();
+        card.setRule({});
+        {
+            const std::lock_guard lock(removedWhileOpenMutex);
+            QCOMPARE(removedWhileOpen, QStringList());
+        }
+        // What the card holds besides the whole file, each named by its path there.
+        QStringList held = QDir(card.backing()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        held.removeOne(QStringLiteral("B2.jpg"));
+        QCOMPARE(held.size(), removes ? 0 : 1);
+        QStringList named;
+        for (const QString &name : std::as_const(held))
+            named << card.path() + u'/' + name;
+        QCOMPARE(kept, named);
+        QCOMPARE(folder.written()->leftBehind(), named);
+        QCOMPARE(readFile(card.backing() + QStringLiteral("/B2.jpg")), QByteArray("whole"));
     }
 
     // Files written whole that fail on a card: every temporary the card keeps is named in the

@@ -1015,6 +1015,40 @@ private Q_SLOTS:
         QCOMPARE(tree(chosen), QStringList { "media" });
     }
 
+    // The folder chosen is opened once for the run: renamed away once the first of its
+    // batches is copied, with a link to another folder put in its place, the files written
+    // after it go into neither, and each is named with the reason.
+    void deployIntoAFolderSwappedForALink()
+    {
+        start(Nerka);
+        deployTracks({ media(QStringLiteral("a.mpg"), 3000) });
+        const QString chosen = tmp->path() + QStringLiteral("/card");
+        const QString away = tmp->path() + QStringLiteral("/away");
+        const QString elsewhere = tmp->path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(chosen));
+        QVERIFY(QDir().mkpath(elsewhere + QStringLiteral("/media")));
+        bool swapped = false;
+        QStringList before;
+        // The run starts its next batch from the event loop, after this.
+        const QMetaObject::Connection hook = connect(page->copyEngine(), &CopyEngine::finished, this, [&] {
+            if (std::exchange(swapped, true))
+                return;
+            before = tree(chosen);
+            swapped = QDir().rename(chosen, away) && QFile::link(elsewhere, chosen);
+        });
+        const QStringList shown = deployTo(page->toCFSDButton, chosen).mid(1);
+        disconnect(hook);
+        QVERIFY(swapped);
+        QCOMPARE(tree(elsewhere), QStringList { "media" });
+        // The generated files, written first, stay where the folder went.
+        QCOMPARE(before, (QStringList { "media", "media/BARCODE.INI", "media/DEFAULT.PRJ", "media/SHOP.PLL" }));
+        QCOMPARE(tree(away), before);
+        QCOMPARE(shown, (QStringList { "Total 3 files were deployed.", "These files were not deployed:" }));
+        QCOMPARE(dialogs->shown().last().informative,
+            QStringLiteral("a.mpg - the folder chosen ( ") + chosen
+                + QStringLiteral(" ) is no longer there; nothing more is written into it"));
+    }
+
     // The box that says a run stopped shows its whole text as the operator sees it, the
     // real box over the real window: the reason, then the folder on a line of its own (a
     // link inside the card; a card that stopped answering when its media folder is made).
@@ -1588,12 +1622,16 @@ private Q_SLOTS:
                                         : QStringLiteral("The medium stopped answering: the folder ( "))
             + card->path() + QStringLiteral(" ) could not be synced: ") + reason;
         if (!afterTheLastName) {
-            // Its unfinished file, which the card gone may still hold, is named.
+            // Its unfinished file, which the card gone may still hold, is named: every name the
+            // card holds besides the files deployed, whatever it is (a share's hidden name of a
+            // file removed while open among them).
             said += QStringLiteral("\nVIRIZU.INI - ") + reason
                 + QStringLiteral("\nThese unfinished files could not be removed:");
-            for (const QString &name :
-                QDir(card->backing() + QStringLiteral("/media"))
-                    .entryList({ QStringLiteral(".VIRIZU.INI.part-*") }, QDir::Files | QDir::Hidden))
+            QStringList held = QDir(card->backing() + QStringLiteral("/media"))
+                                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+            for (const QString &deployed : named)
+                held.removeOne(deployed);
+            for (const QString &name : std::as_const(held))
                 said += u'\n' + card->path() + QStringLiteral("/media/") + name;
             QVERIFY(said.contains(QLatin1String("/.VIRIZU.INI.part-")));
         }

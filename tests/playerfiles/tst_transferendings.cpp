@@ -613,6 +613,95 @@ private Q_SLOTS:
         QVERIFY(w->transferState().mySocket->isLoggedIn());
     }
 
+    // The folder chosen for a download is opened once for it: renamed away after the sixth
+    // file, with a link to another folder put in its place, it takes no later file, nothing
+    // goes through the link, and each file not received is named with the reason.
+    void downloadIntoAFolderSwappedForALink()
+    {
+        MemoryFtpServer server;
+        QStringList names;
+        for (int i = 1; i <= 12; ++i) {
+            names << QStringLiteral("F%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+            server.put(u'/' + names.last(), "bytes of " + names.last().toLatin1());
+        }
+        QTemporaryDir local;
+        const QString chosen = local.path() + QStringLiteral("/chosen");
+        const QString away = local.path() + QStringLiteral("/away");
+        const QString elsewhere = local.path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(chosen));
+        QVERIFY(QDir().mkpath(elsewhere));
+        bool swapped = false;
+        server.refusal = [&](const QString &line) {
+            if (line == QLatin1String("RETR /F07.jpg") && !swapped) {
+                swapped = QDir().rename(chosen, away) && QFile::link(elsewhere, chosen);
+            }
+            return QByteArray();
+        };
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port(), false));
+        QCOMPARE(columnTexts(w->playerFilesPage()->FileList), names);
+        for (int row = 0; row < names.size(); ++row)
+            w->playerFilesPage()->FileList->setSelected(row, true);
+        dialogs.setNextFileName(chosen);
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        QVERIFY(reported(w, dialogs));
+        QVERIFY(swapped);
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        // The sixth may take its name before or after the swap; every later one does not.
+        const QStringList received = QDir(away).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY2(received == names.mid(0, 6) || received == names.mid(0, 5), qPrintable(received.join(u' ')));
+        QString said = QStringLiteral("Received into ") + chosen + u':';
+        for (const QString &name : received)
+            said += QStringLiteral("\n/") + name;
+        said += QStringLiteral("\n\nNot received:");
+        for (const QString &name : names.mid(received.size()))
+            said += QStringLiteral("\n/") + name + QStringLiteral(": ") + chosen + u'/' + name
+                + QStringLiteral(" cannot be written: the folder chosen ( ") + chosen
+                + QStringLiteral(" ) is no longer there; nothing more is written into it");
+        QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
+        QCOMPARE(dialogs.shown().last().informative, said);
+        for (const QString &name : received)
+            QCOMPARE(readFile(away + u'/' + name), "bytes of " + name.toLatin1());
+        QVERIFY(w->transferState().mySocket->isLoggedIn());
+    }
+
+    // The download replaces only the names the operator agreed to replace when it began: a
+    // file put into the folder under another name while it runs stays as it was, and the
+    // file of the server is named as not received, with the reason.
+    void downloadKeepsAFilePutThereMeanwhile()
+    {
+        MemoryFtpServer server;
+        for (const char *name : { "F5.jpg", "F6.jpg", "F7.jpg" })
+            server.put(QStringLiteral("/") + QLatin1String(name), QByteArray("server's ") + name);
+        QTemporaryDir local;
+        server.refusal = [&](const QString &line) {
+            if (line == QLatin1String("RETR /F6.jpg"))
+                writeFile(local.filePath(QStringLiteral("F6.jpg")), "planted");
+            return QByteArray();
+        };
+        ScriptedDialogs dialogs;
+        App app;
+        Window1 *w = shownWindow(app);
+        QVERIFY(connectPage(w, server.port(), false));
+        for (int row = 0; row < 3; ++row)
+            w->playerFilesPage()->FileList->setSelected(row, true);
+        dialogs.setNextFileName(local.path());
+        w->playerFilesPage()->contextMenuAction(QStringLiteral("Download"));
+        QVERIFY2(reported(w, dialogs), "the download said nothing");
+        QCOMPARE(dialogs.texts(), QStringList { "The download is incomplete." });
+        QCOMPARE(dialogs.shown().last().informative,
+            QStringLiteral("Received into ") + local.path() + QStringLiteral(":\n/F5.jpg\n/F7.jpg\n\nNot received:\n/F6.jpg: ")
+                + local.path() + QStringLiteral("/F6.jpg cannot be written: a file of this name came into the folder "
+                                                "meanwhile; it is not replaced"));
+        QCOMPARE(readFile(local.filePath(QStringLiteral("F6.jpg"))), QByteArray("planted"));
+        QCOMPARE(readFile(local.filePath(QStringLiteral("F5.jpg"))), QByteArray("server's F5.jpg"));
+        QCOMPARE(readFile(local.filePath(QStringLiteral("F7.jpg"))), QByteArray("server's F7.jpg"));
+        QCOMPARE(QDir(local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList { "F5.jpg", "F6.jpg", "F7.jpg" }));
+    }
+
     // The server's reply decides whether a file arrived whole: a log that grew since the
     // listing is taken whole. A file downloaded alone shows the listed size as its total.
     void downloadFollowsTheServer()
