@@ -404,6 +404,10 @@ private Q_SLOTS:
             build.reachFile("/m/list.pll");
             QVERIFY(build.ended());
             QVERIFY(build.reached);
+            // What the build's thread looked at itself named nothing. (The looker's batch
+            // below may name its file on a busy machine: that is not what is asked here.)
+            const std::lock_guard lock(medium.mutex);
+            QVERIFY(medium.named.isEmpty());
         }
         build.lookFor({ track("/m/a.mpg") });
         QVERIFY(build.ended());
@@ -413,7 +417,7 @@ private Q_SLOTS:
         QCOMPARE(medium.looked.size(), 5);
         for (qsizetype i = 0; i < medium.looked.size(); ++i)
             QCOMPARE(medium.looked.at(i).onBuildThread, i < 4);
-        QVERIFY(medium.named.isEmpty());
+        QVERIFY(everyNamedLetGo(medium.named));
     }
 };
 
