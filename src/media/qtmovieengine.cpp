@@ -6,11 +6,16 @@
 
 #include <QAudioOutput>
 #include <QIODevice>
+#include <QMediaFormat>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
+
+#include <dlfcn.h>
+
+#include <initializer_list>
 
 namespace marlow2 {
 
@@ -129,4 +134,53 @@ private:
 extern "C" Q_DECL_EXPORT marlow2::MovieEngine *marlow2_createMovieEngine()
 {
     return new marlow2::QtMovieEngine;
+}
+
+namespace {
+
+// The back end's multimedia library started and the plugins of a player loaded: see below.
+void prepareLibrary()
+{
+    const QByteArray backEnd = qgetenv("QT_MEDIA_BACKEND");
+    if (!backEnd.isEmpty() && backEnd != "gstreamer")
+        return;
+    void *library = ::dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return;
+    using InitCheck = int (*)(int *, char ***, void **);
+    using Make = void *(*)(const char *, const char *);
+    using Own = void *(*)(void *);
+    const auto initCheck = reinterpret_cast<InitCheck>(::dlsym(library, "gst_init_check"));
+    const auto make = reinterpret_cast<Make>(::dlsym(library, "gst_element_factory_make"));
+    const auto sink = reinterpret_cast<Own>(::dlsym(library, "gst_object_ref_sink"));
+    const auto unref = reinterpret_cast<void (*)(void *)>(::dlsym(library, "gst_object_unref"));
+    if (!initCheck || !initCheck(nullptr, nullptr, nullptr) || !make || !sink || !unref)
+        return; // the library stays loaded: the back end loads it anyway
+    // What a player of a movie handed as a device is made of, and the sound outputs that the
+    // player's automatic choice of one tries in turn (each a plugin of its own); an element
+    // made and let go leaves its plugin loaded.
+    for (const char *element : { "playbin", "uridecodebin", "decodebin", "typefind", "appsrc", "queue",
+             "queue2", "multiqueue", "identity", "capsfilter", "qtdemux", "avidemux", "matroskademux",
+             "videoconvert", "videoscale", "videoflip", "audioconvert", "audioresample", "volume", "fakesink",
+             "autoaudiosink", "pulsesink", "alsasink", "jackaudiosink", "oss4sink", "osssink" }) {
+        if (void *made = make(element, nullptr))
+            unref(sink(made));
+    }
+}
+
+} // namespace
+
+// Made on a thread of the program's own before the first player (prepareMovieEngines()).
+// The back end's multimedia library reads the registry of its plugins as it starts, and
+// rebuilds it where the cache holding it is new or out of date, which takes seconds; a
+// player then loads the plugins that open and play a file, and tries the sound outputs. All
+// are done here, and the multimedia back end itself (what the toolkit keeps of it for every
+// player: the library's formats, its devices) is made here too, by a question about its
+// formats, so that the first player made on the GUI thread finds all of it done. The
+// library's start is its own, once per process: the back end's own start later finds it
+// done. Nothing here is needed: a step that cannot be made is left to the first player.
+extern "C" Q_DECL_EXPORT void marlow2_prepareMovieBackEnd()
+{
+    prepareLibrary();
+    [[maybe_unused]] const auto formats = QMediaFormat().supportedFileFormats(QMediaFormat::Decode);
 }
