@@ -280,6 +280,9 @@ int main(int argc, char **argv)
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), roundHome.path() + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), roundHome.path() + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), roundHome.path() + QStringLiteral("/.cache"));
+        // A build with the address sanitizer would end the round with a report of what the
+        // libraries keep until the process's end.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--round"), small, large });
