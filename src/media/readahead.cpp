@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <sys/vfs.h>
+#include <linux/magic.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -89,7 +92,12 @@ ReadAhead::ReadAhead(int fd, qint64 size, qint64 memory)
     , m_piece(std::clamp<qint64>(memory / 64, 4096, qint64(1) << 20))
     , m_capacity(int(std::max<qint64>(memory / m_piece, 8)))
     , m_ahead(m_capacity / 2)
-{ }
+{
+    struct statfs fs
+    {
+    };
+    m_inMemory = ::fstatfs(fd, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+}
 
 ReadAhead::~ReadAhead()
 {
@@ -196,6 +204,24 @@ qint64 ReadAhead::bytesRead() const
     return m_bytesRead;
 }
 
+bool ReadAhead::copyCached(qint64 pos, char *data, qint64 length) const
+{
+    // RWF_NOWAIT: the system hands out what its cache holds of the file, and answers EAGAIN
+    // where a byte would have to come from the disk.
+    // A file system of memory keeps its files nowhere else: they are read as they are.
+    qint64 done = 0;
+    while (done < length) {
+        iovec part { data + done, size_t(length - done) };
+        const ssize_t n = ::preadv2(m_fd, &part, 1, off_t(pos + done), m_inMemory ? 0 : RWF_NOWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 qint64 ReadAhead::copy(qint64 pos, char *data, qint64 length, int waitMs)
 {
     length = std::min(length, m_size - pos);
@@ -205,6 +231,22 @@ qint64 ReadAhead::copy(qint64 pos, char *data, qint64 length, int waitMs)
     const qint64 last = (pos + length - 1) / m_piece;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     std::unique_lock lock(m_mutex);
+    // Bytes not read yet are taken from the system's cache of the file where it holds them all
+    // (a local copy just written, pages the reader has just read in): once before any wait,
+    // and once the wait has passed, so that a reader kept from running by a busy machine ends
+    // no movie. What the cache does not hold is never waited for here.
+    const auto fromCache = [&](qint64 missing) {
+        lock.unlock();
+        const bool cached = copyCached(pos, data, length);
+        lock.lock();
+        if (!cached)
+            return false;
+        std::erase(m_asked, missing);
+        m_at = (pos + length) / m_piece;
+        m_changed.notify_all();
+        return true;
+    };
+    bool cacheAsked = false;
     // Piece by piece, each as it comes in: a read longer than the memory held is copied whole
     // too, the pieces behind it making room for those ahead.
     for (qint64 i = first; i <= last; ++i) {
@@ -213,7 +255,18 @@ qint64 ReadAhead::copy(qint64 pos, char *data, qint64 length, int waitMs)
             if (std::find(m_asked.cbegin(), m_asked.cend(), i) == m_asked.cend())
                 m_asked.push_back(i);
             m_changed.notify_all();
-            if (m_error || m_changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+            if (m_error) {
+                std::erase(m_asked, i);
+                return 0; // the file cannot be read there
+            }
+            if (!std::exchange(cacheAsked, true)) {
+                if (fromCache(i))
+                    return length;
+                continue;
+            }
+            if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout && !m_pieces.contains(i)) {
+                if (fromCache(i))
+                    return length;
                 std::erase(m_asked, i);
                 return 0; // all or nothing: the back end takes a short read for the whole
             }

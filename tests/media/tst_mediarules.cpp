@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <memory>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -269,6 +270,48 @@ private Q_SLOTS:
         QCOMPARE(readAt(2000000, 5000), bytes.mid(2000000, 5000));
         QCOMPARE(readAt(100, 5000), bytes.mid(100, 5000));
         QCOMPARE(readAt(4096, 2 * memory), bytes.mid(4096, 2 * memory));
+    }
+
+    // A read whose pieces the reader has not read (here it never runs, as a reader kept from
+    // running by a busy machine) is answered whole from the system's cache of the file, which
+    // holds a file just written, as the local copy of a movie; without the reader and without
+    // the file in the cache it finds no data rather than reading the disk.
+    void readAheadMissIsAnsweredFromTheCache()
+    {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QByteArray bytes(2 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 13 + i / 4096) & 0xff);
+        QCOMPARE(file.write(bytes), bytes.size());
+        QVERIFY(file.flush());
+        constexpr qint64 memory = 64 * 1024;
+        media::ReadAhead ahead(::dup(file.handle()), bytes.size(), memory);
+        int error = 0;
+        QVERIFY(ahead.readEnds(&error));
+        const qint64 readAtEnds = ahead.bytesRead();
+        QVERIFY(readAtEnds < 100000);
+        const auto readAt = [&](qint64 pos, qint64 length) {
+            QByteArray got(length, '\0');
+            got.truncate(ahead.copy(pos, got.data(), length, 0));
+            return got;
+        };
+        QCOMPARE(readAt(1000000, 40000), bytes.mid(1000000, 40000));
+        QCOMPARE(readAt(bytes.size() - 30000, 60000), bytes.right(30000));
+        QCOMPARE(ahead.bytesRead(), readAtEnds); // nothing more was read for them
+
+        // The file's pages dropped from the cache, where the system lets them go (a file
+        // system of memory keeps them: it has nothing else).
+        QVERIFY(::fdatasync(file.handle()) == 0);
+        QVERIFY(::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_DONTNEED) == 0);
+        void *map = ::mmap(nullptr, size_t(bytes.size()), PROT_READ, MAP_SHARED, file.handle(), 0);
+        QVERIFY(map != MAP_FAILED);
+        std::vector<unsigned char> resident(size_t(bytes.size() / 4096));
+        QVERIFY(::mincore(map, size_t(bytes.size()), resident.data()) == 0);
+        ::munmap(map, size_t(bytes.size()));
+        if (resident[1500000 / 4096] & 1)
+            QSKIP("the system keeps the file's pages in its cache");
+        QCOMPARE(readAt(1500000, 40000), QByteArray());
     }
 
     void placeFolders()
