@@ -207,7 +207,7 @@ qint64 ReadAhead::bytesRead() const
 bool ReadAhead::copyCached(qint64 pos, char *data, qint64 length) const
 {
     // RWF_NOWAIT: the system hands out what its cache holds of the file, and answers EAGAIN
-    // where a byte would have to come from the disk.
+    // where a byte would have to wait for the disk (which it may start to read meanwhile).
     // A file system of memory keeps its files nowhere else: they are read as they are.
     qint64 done = 0;
     while (done < length) {

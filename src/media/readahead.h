@@ -12,7 +12,7 @@
 // the file where it holds them all, and else waits for the pieces briefly (missWaitMs), then
 // tries the cache once more; one that is still not answered then finds no data, which ends the
 // movie there rather than holding the window. The cache is only copied from: what it does not
-// hold is never read from the disk on the player's side. The file is read from this computer's own disk
+// hold is never waited for on the player's side. The file is read from this computer's own disk
 // (or from a local copy of a movie on a medium that may stop answering), where a piece takes
 // milliseconds.
 

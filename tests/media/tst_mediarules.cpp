@@ -16,7 +16,6 @@
 
 #include <fcntl.h>
 #include <memory>
-#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -274,8 +273,7 @@ private Q_SLOTS:
 
     // A read whose pieces the reader has not read (here it never runs, as a reader kept from
     // running by a busy machine) is answered whole from the system's cache of the file, which
-    // holds a file just written, as the local copy of a movie; without the reader and without
-    // the file in the cache it finds no data rather than reading the disk.
+    // holds a file just written, as the local copy of a movie.
     void readAheadMissIsAnsweredFromTheCache()
     {
         QTemporaryFile file;
@@ -299,19 +297,6 @@ private Q_SLOTS:
         QCOMPARE(readAt(1000000, 40000), bytes.mid(1000000, 40000));
         QCOMPARE(readAt(bytes.size() - 30000, 60000), bytes.right(30000));
         QCOMPARE(ahead.bytesRead(), readAtEnds); // nothing more was read for them
-
-        // The file's pages dropped from the cache, where the system lets them go (a file
-        // system of memory keeps them: it has nothing else).
-        QVERIFY(::fdatasync(file.handle()) == 0);
-        QVERIFY(::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_DONTNEED) == 0);
-        void *map = ::mmap(nullptr, size_t(bytes.size()), PROT_READ, MAP_SHARED, file.handle(), 0);
-        QVERIFY(map != MAP_FAILED);
-        std::vector<unsigned char> resident(size_t(bytes.size() / 4096));
-        QVERIFY(::mincore(map, size_t(bytes.size()), resident.data()) == 0);
-        ::munmap(map, size_t(bytes.size()));
-        if (resident[1500000 / 4096] & 1)
-            QSKIP("the system keeps the file's pages in its cache");
-        QCOMPARE(readAt(1500000, 40000), QByteArray());
     }
 
     void placeFolders()
