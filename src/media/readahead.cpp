@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/vfs.h>
@@ -97,10 +98,18 @@ ReadAhead::ReadAhead(int fd, qint64 size, qint64 memory)
     {
     };
     m_inMemory = ::fstatfs(fd, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+    // Mapped only to be asked which of its pages the system's cache holds (never read through).
+    if (size > 0) {
+        m_map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0);
+        if (m_map == MAP_FAILED)
+            m_map = nullptr;
+    }
 }
 
 ReadAhead::~ReadAhead()
 {
+    if (m_map)
+        ::munmap(m_map, size_t(m_size));
     ::close(m_fd);
 }
 
@@ -206,9 +215,20 @@ qint64 ReadAhead::bytesRead() const
 
 bool ReadAhead::copyCached(qint64 pos, char *data, qint64 length) const
 {
-    // RWF_NOWAIT: the system hands out what its cache holds of the file, and answers EAGAIN
-    // where a byte would have to wait for the disk (which it may start to read meanwhile).
-    // A file system of memory keeps its files nowhere else: they are read as they are.
+    // Read only where the system's cache holds every page of the bytes: a read of a page it
+    // lacks would start the disk's read on this thread, and with it the file system's own
+    // reads of where the file lies, which wait on the disk even when the read is told not to.
+    if (!m_map)
+        return false;
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const qint64 start = pos / page * page;
+    std::vector<unsigned char> resident(size_t((pos + length - start + page - 1) / page));
+    if (::mincore(static_cast<char *>(m_map) + start, size_t(pos + length - start), resident.data()) != 0)
+        return false;
+    if (std::any_of(resident.cbegin(), resident.cend(), [](unsigned char flags) { return !(flags & 1); }))
+        return false;
+    // RWF_NOWAIT: a page let go of since is not waited for either (EAGAIN). A file system of
+    // memory, which keeps its files nowhere else and knows no such read, is read as it is.
     qint64 done = 0;
     while (done < length) {
         iovec part { data + done, size_t(length - done) };

@@ -75,7 +75,7 @@ private:
     bool makeRoom();
     bool readPiece(qint64 index, std::unique_lock<std::mutex> &lock);
     // Any thread, without the lock: copies length bytes at pos from the system's cache of the
-    // file; false where a byte is not in the cache (it is not read from the disk then).
+    // file; false where a page of them is not in the cache (nothing is read from the disk then).
     bool copyCached(qint64 pos, char *data, qint64 length) const;
 
     const int m_fd;
@@ -84,6 +84,7 @@ private:
     const int m_capacity; // pieces held at most
     const int m_ahead; // pieces read ahead of where the player reads
     bool m_inMemory = false; // the file lies on a file system of memory (no disk behind it)
+    void *m_map = nullptr; // the file mapped, to ask which of its pages are cached (copyCached)
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
