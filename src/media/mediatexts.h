@@ -38,6 +38,17 @@ inline QString cannotReadMovieText()
     return QStringLiteral("The file cannot be read: its medium does not answer.");
 }
 
+// The preview's picture from the choice of a file until it shows: while the file is read,
+// and while its player is readied (the multimedia back end starting, at the first movie).
+inline QString readingFileText(const QString &name)
+{
+    return QStringLiteral("Reading ") + name + QStringLiteral("\u2026");
+}
+inline QString openingMovieText(const QString &name)
+{
+    return QStringLiteral("Opening ") + name + QStringLiteral("\u2026");
+}
+
 // The preview's picture when a movie too large to be held in memory could not be copied
 // to this computer to be played; reason is the system's ("No space left on device").
 inline QString cannotCopyMovieText(const QString &reason)

@@ -20,6 +20,7 @@
 
 class QIODevice;
 class QMediaPlayer;
+class QObject;
 class QWidget;
 
 namespace marlow2 {
@@ -79,5 +80,15 @@ MovieEngine *createMovieEngine();
 MovieEngine *createModuleMovieEngine();
 // Engines are made by maker from now on; an empty one puts the module back.
 void setMovieEngineMaker(std::function<MovieEngine *()> maker);
+
+// The movie module is loaded, and its back end started, on a thread of its own, once per run:
+// the back end's first start reads (or rebuilds, with a new cache folder) the registry of its
+// plugins, seconds during which the GUI thread must not wait. An engine is made only once
+// this is done. Starts the preparation if it has not started, and calls then(true) from the
+// event loop while context lives once it is done (also when it was done before); then(false)
+// when no thread could be made for it (it is tried again at the next call).
+void prepareMovieEngines(QObject *context, std::function<void(bool ready)> then);
+// The preparation is done.
+bool movieEnginesPrepared();
 
 } // namespace marlow2

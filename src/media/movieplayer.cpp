@@ -363,6 +363,8 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     m_readWait->setSingleShot(true);
     m_readWait->setInterval(readWaitMs);
     connect(m_readWait, &QTimer::timeout, this, &MoviePlayer::onReadWait);
+    m_picture->setObjectName(QStringLiteral("moviePictureText"));
+    m_picture->setTextFormat(Qt::PlainText); // it names files
     m_picture->setWordWrap(true);
     m_picture->setStyleSheet(QStringLiteral("color: white"));
     m_pictureAsk->setInterval(pictureAskMs);
@@ -507,6 +509,12 @@ void MoviePlayer::handOver()
     if (m_state != State::Waiting || m_leaving || !m_movieReady)
         return; // not wanted any more, its data not read yet, or once the player left while
                 // settling has gone
+    if (!movieEnginesPrepared()) {
+        // The back end is still being started off this thread (prepareMovieEngines(), asked
+        // when the file was found to be no picture): the movie is handed over once it is.
+        m_picture->setText(media::openingMovieText(QFileInfo(m_path).fileName()));
+        return;
+    }
     if (!ensurePlayer()) {
         failOpen(); // no multimedia back end: no file opens as a movie
         return;
@@ -567,6 +575,8 @@ void MoviePlayer::open(const QString &path)
         return;
     }
     m_state = State::Checking;
+    // Said at once, in place of whatever was shown: the file may take long to read.
+    m_picture->setText(media::readingFileText(info.fileName()));
     checkFile(path);
 }
 
@@ -613,6 +623,18 @@ void MoviePlayer::onChecked(const SourceJudgement &judgement, bool isPicture)
         return;
     }
     m_state = State::Waiting;
+    // The back end starts off this thread while the movie is read; the movie is handed over
+    // once both are done.
+    prepareMovieEngines(this, [this, path = m_path](bool ready) {
+        if (m_state != State::Waiting || m_path != path)
+            return;
+        if (ready) {
+            scheduleHandOver();
+            return;
+        }
+        failOpen();
+        m_picture->setText(mediumThreadRefusedText());
+    });
     readMovie();
 }
 

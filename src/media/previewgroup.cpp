@@ -166,6 +166,11 @@ void PreviewGroup::previewSteps(const QString &path, media::PreviewSource source
     m_moviePlayer1->setController(2);
     m_previewPath = path;
     m_previewSource = source;
+    // Nothing of the file shown before stays while this one opens, which may take long (a
+    // large file on a slow card): its texts read as for no movie and Detail waits for the
+    // answer, while the player's picture says what is being done with the file.
+    clearTexts();
+    m_detailPushButton->setEnabled(false);
     // The player answers with movieOpened or movieFailed.
     m_moviePlayer1->open(path);
 }

@@ -10,7 +10,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <sys/vfs.h>
+#include <linux/magic.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -89,10 +93,23 @@ ReadAhead::ReadAhead(int fd, qint64 size, qint64 memory)
     , m_piece(std::clamp<qint64>(memory / 64, 4096, qint64(1) << 20))
     , m_capacity(int(std::max<qint64>(memory / m_piece, 8)))
     , m_ahead(m_capacity / 2)
-{ }
+{
+    struct statfs fs
+    {
+    };
+    m_inMemory = ::fstatfs(fd, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+    // Mapped only to be asked which of its pages the system's cache holds (never read through).
+    if (size > 0) {
+        m_map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0);
+        if (m_map == MAP_FAILED)
+            m_map = nullptr;
+    }
+}
 
 ReadAhead::~ReadAhead()
 {
+    if (m_map)
+        ::munmap(m_map, size_t(m_size));
     ::close(m_fd);
 }
 
@@ -196,6 +213,35 @@ qint64 ReadAhead::bytesRead() const
     return m_bytesRead;
 }
 
+bool ReadAhead::copyCached(qint64 pos, char *data, qint64 length) const
+{
+    // Read only where the system's cache holds every page of the bytes: a read of a page it
+    // lacks would start the disk's read on this thread, and with it the file system's own
+    // reads of where the file lies, which wait on the disk even when the read is told not to.
+    if (!m_map)
+        return false;
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const qint64 start = pos / page * page;
+    std::vector<unsigned char> resident(size_t((pos + length - start + page - 1) / page));
+    if (::mincore(static_cast<char *>(m_map) + start, size_t(pos + length - start), resident.data()) != 0)
+        return false;
+    if (std::any_of(resident.cbegin(), resident.cend(), [](unsigned char flags) { return !(flags & 1); }))
+        return false;
+    // RWF_NOWAIT: a page let go of since is not waited for either (EAGAIN). A file system of
+    // memory, which keeps its files nowhere else and knows no such read, is read as it is.
+    qint64 done = 0;
+    while (done < length) {
+        iovec part { data + done, size_t(length - done) };
+        const ssize_t n = ::preadv2(m_fd, &part, 1, off_t(pos + done), m_inMemory ? 0 : RWF_NOWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 qint64 ReadAhead::copy(qint64 pos, char *data, qint64 length, int waitMs)
 {
     length = std::min(length, m_size - pos);
@@ -205,6 +251,22 @@ qint64 ReadAhead::copy(qint64 pos, char *data, qint64 length, int waitMs)
     const qint64 last = (pos + length - 1) / m_piece;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     std::unique_lock lock(m_mutex);
+    // Bytes not read yet are taken from the system's cache of the file where it holds them all
+    // (a local copy just written, pages the reader has just read in): once before any wait,
+    // and once the wait has passed, so that a reader kept from running by a busy machine ends
+    // no movie. What the cache does not hold is never waited for here.
+    const auto fromCache = [&](qint64 missing) {
+        lock.unlock();
+        const bool cached = copyCached(pos, data, length);
+        lock.lock();
+        if (!cached)
+            return false;
+        std::erase(m_asked, missing);
+        m_at = (pos + length) / m_piece;
+        m_changed.notify_all();
+        return true;
+    };
+    bool cacheAsked = false;
     // Piece by piece, each as it comes in: a read longer than the memory held is copied whole
     // too, the pieces behind it making room for those ahead.
     for (qint64 i = first; i <= last; ++i) {
@@ -213,7 +275,18 @@ qint64 ReadAhead::copy(qint64 pos, char *data, qint64 length, int waitMs)
             if (std::find(m_asked.cbegin(), m_asked.cend(), i) == m_asked.cend())
                 m_asked.push_back(i);
             m_changed.notify_all();
-            if (m_error || m_changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+            if (m_error) {
+                std::erase(m_asked, i);
+                return 0; // the file cannot be read there
+            }
+            if (!std::exchange(cacheAsked, true)) {
+                if (fromCache(i))
+                    return length;
+                continue;
+            }
+            if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout && !m_pieces.contains(i)) {
+                if (fromCache(i))
+                    return length;
                 std::erase(m_asked, i);
                 return 0; // all or nothing: the back end takes a short read for the whole
             }

@@ -7,9 +7,12 @@
 // the device the player is handed only copies read pieces. The memory held is bounded:
 // pieces far from where the player reads make room for new ones.
 //
-// A read whose pieces are not in yet (the player jumped to another part of the file) waits for
-// them briefly (missWaitMs); one that is still not answered then finds no data, which ends the
-// movie there rather than holding the window. The file is read from this computer's own disk
+// A read whose pieces are not in yet (the player jumped to another part of the file, or the
+// reader was kept from running by a busy machine) takes the bytes from the system's cache of
+// the file where it holds them all, and else waits for the pieces briefly (missWaitMs), then
+// tries the cache once more; one that is still not answered then finds no data, which ends the
+// movie there rather than holding the window. The cache is only copied from: what it does not
+// hold is never waited for on the player's side. The file is read from this computer's own disk
 // (or from a local copy of a movie on a medium that may stop answering), where a piece takes
 // milliseconds.
 
@@ -54,9 +57,9 @@ public:
     qint64 bytesRead() const;
 
     // The player's side (the GUI thread). Copies length bytes at pos into data (fewer at the
-    // file's end) as they are read, waiting at most waitMs for them all; the bytes copied, or
-    // 0 when they are not all in by then, the file could not be read there, or pos is at the
-    // end. Never a part: the back end takes a short read for a whole one.
+    // file's end) as they are read, or from the system's cache of the file, waiting at most
+    // waitMs for them all; the bytes copied, or 0 when they are neither read nor cached by
+    // then, the file could not be read there, or pos is at the end. Never a part: the back end takes a short read for a whole one.
     qint64 copy(qint64 pos, char *data, qint64 length, int waitMs);
     // The player reads from pos next: its pieces are read first.
     void expect(qint64 pos);
@@ -71,12 +74,17 @@ private:
     // wanted.
     bool makeRoom();
     bool readPiece(qint64 index, std::unique_lock<std::mutex> &lock);
+    // Any thread, without the lock: copies length bytes at pos from the system's cache of the
+    // file; false where a page of them is not in the cache (nothing is read from the disk then).
+    bool copyCached(qint64 pos, char *data, qint64 length) const;
 
     const int m_fd;
     const qint64 m_size;
     const qint64 m_piece;
     const int m_capacity; // pieces held at most
     const int m_ahead; // pieces read ahead of where the player reads
+    bool m_inMemory = false; // the file lies on a file system of memory (no disk behind it)
+    void *m_map = nullptr; // the file mapped, to ask which of its pages are cached (copyCached)
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -271,6 +271,34 @@ private Q_SLOTS:
         QCOMPARE(readAt(4096, 2 * memory), bytes.mid(4096, 2 * memory));
     }
 
+    // A read whose pieces the reader has not read (here it never runs, as a reader kept from
+    // running by a busy machine) is answered whole from the system's cache of the file, which
+    // holds a file just written, as the local copy of a movie.
+    void readAheadMissIsAnsweredFromTheCache()
+    {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QByteArray bytes(2 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 13 + i / 4096) & 0xff);
+        QCOMPARE(file.write(bytes), bytes.size());
+        QVERIFY(file.flush());
+        constexpr qint64 memory = 64 * 1024;
+        media::ReadAhead ahead(::dup(file.handle()), bytes.size(), memory);
+        int error = 0;
+        QVERIFY(ahead.readEnds(&error));
+        const qint64 readAtEnds = ahead.bytesRead();
+        QVERIFY(readAtEnds < 100000);
+        const auto readAt = [&](qint64 pos, qint64 length) {
+            QByteArray got(length, '\0');
+            got.truncate(ahead.copy(pos, got.data(), length, 0));
+            return got;
+        };
+        QCOMPARE(readAt(1000000, 40000), bytes.mid(1000000, 40000));
+        QCOMPARE(readAt(bytes.size() - 30000, 60000), bytes.right(30000));
+        QCOMPARE(ahead.bytesRead(), readAtEnds); // nothing more was read for them
+    }
+
     void placeFolders()
     {
         const QString home = QDir::homePath();

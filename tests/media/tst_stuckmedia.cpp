@@ -326,6 +326,68 @@ private Q_SLOTS:
         qInfo("longest hold of the event loop: preview of a file on the stuck mount %lld ms", hold);
     }
 
+    // A movie on a card that answers slowly, chosen after another was previewed: at once,
+    // before its card has answered anything, the Preview group says what it does with the
+    // file chosen and shows nothing of the one before (its name, size and aspect gone,
+    // Detail disabled); and so it stays while the card keeps the read waiting.
+    void previewSaysAtOnceWhatItReads()
+    {
+        if (!w)
+            QSKIP("the main window was not built");
+        if (!test::haveGstreamer())
+            QSKIP("GStreamer's command-line tool is missing");
+        const QString folder = m_mount->backing() + QStringLiteral("/Movies");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(!test::makeClip(folder, QStringLiteral("shown.avi"), 320, 240, 25).isEmpty());
+        QFile slow(folder + QStringLiteral("/slow.mp4"));
+        QVERIFY(slow.open(QIODevice::WriteOnly) && slow.write(QByteArray(4 << 20, '\0')) == 4 << 20);
+        slow.close();
+        listMovies();
+        PreviewGroup *preview = w->mediaPage()->previewGroup();
+        MoviePlayer *player = w->mediaPage()->MoviePlayer1();
+        auto *picture = player->findChild<QLabel *>(QStringLiteral("moviePictureText"));
+        QVERIFY(picture);
+
+        QSignalSpy shown(preview, &PreviewGroup::previewShown);
+        QTest::mouseClick(w->mediaPage()->volumeBrowser()->viewport(), Qt::LeftButton, {},
+            movieRow(QStringLiteral("shown.avi")));
+        QVERIFY(QTest::qWaitFor([&] { return !shown.isEmpty(); }, kWatchdogMs));
+        QCOMPARE(preview->FileNameText()->text(), QStringLiteral("File Name: shown.avi"));
+        QCOMPARE(preview->txtResolution()->text(), QStringLiteral("Resolution ( W x H ): 320 x 240 pixels"));
+        QVERIFY(preview->detailPushButton()->isEnabled());
+
+        // Every request for the new file waits at the card, which thus answers nothing of it.
+        m_mount->holdOnly("slow.mp4");
+        const int heldBefore = m_mount->everHeld();
+        QTest::mouseClick(w->mediaPage()->volumeBrowser()->viewport(), Qt::LeftButton, {},
+            movieRow(QStringLiteral("slow.mp4")));
+        const auto showsTheNewFile = [&] {
+            QCOMPARE(picture->text(), QStringLiteral("Reading slow.mp4\u2026"));
+            QVERIFY(picture->isVisibleTo(player));
+            QCOMPARE(preview->FileNameText()->text(), QStringLiteral("File Name: "));
+            QCOMPARE(preview->txtResolution()->text(), QStringLiteral("Resolution ( W x H ): "));
+            QCOMPARE(preview->txtAspectRatio()->text(), QStringLiteral("Aspect Ratio: "));
+            QCOMPARE(preview->DurationText()->text(), QStringLiteral("Duration: "));
+            QVERIFY(!preview->detailPushButton()->isEnabled());
+        };
+        showsTheNewFile();
+        if (QTest::currentTestFailed())
+            return;
+        // The file's look-up reaches the card and waits there: the group says the same.
+        QVERIFY(QTest::qWaitFor([&] { return m_mount->everHeld() > heldBefore || m_mount->overheld(); }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
+        QCoreApplication::processEvents();
+        showsTheNewFile();
+        if (QTest::currentTestFailed())
+            return;
+
+        w->stopmovie();
+        m_mount->release();
+        QVERIFY(QTest::qWaitFor([this] { return m_mount->heldCount() == 0; }, kWatchdogMs));
+        QVERIFY(!m_mount->overheld());
+        w->projectState().contentFolderStr.clear();
+    }
+
     // The details tool run on a file of the stuck mount waits there, where even a kill
     // waits: its runner ends all the same (as at the program's end) and leaves it waiting.
     void detailsToolOnAStuckMountIsLeft()
