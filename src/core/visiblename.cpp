@@ -77,20 +77,21 @@ QString directionControlsShown(const QString &text)
     return out;
 }
 
-QString visibleName(const QString &name)
+namespace {
+
+// text with each control character and direction control written out; *escaped tells
+// whether any was.
+QString writtenOut(const QString &text, bool *escaped)
 {
-    // Only the part that can be shown is looked at.
-    const bool cut = name.size() > kMaxShownText;
-    const QString head = cut ? textLeft(name, kMaxShownText) : name;
     QString out;
-    bool escaped = false;
-    for (const QChar c : head) {
+    *escaped = false;
+    for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u >= 0x20 && u != 0x7F && !isDirectionControl(u)) {
             out += c;
             continue;
         }
-        escaped = true;
+        *escaped = true;
         if (u == u'\n')
             out += QStringLiteral("\\n");
         else if (u == u'\t')
@@ -102,11 +103,29 @@ QString visibleName(const QString &name)
         else
             out += directionControlText(u);
     }
+    return out;
+}
+
+} // namespace
+
+QString visibleName(const QString &name)
+{
+    // Only the part that can be shown is looked at.
+    const bool cut = name.size() > kMaxShownText;
+    bool escaped = false;
+    QString out = writtenOut(cut ? textLeft(name, kMaxShownText) : name, &escaped);
     if (cut || (escaped && out.size() > kMaxShownText))
         out = withEllipsis(out);
     if (!holdsRightToLeft(out))
         return out;
     return QChar(0x200E) + (QChar(0x2068) + out) + QChar(0x2069);
+}
+
+QString visibleLine(const QString &text)
+{
+    bool escaped = false;
+    const QString out = writtenOut(text, &escaped);
+    return holdsRightToLeft(out) ? QChar(0x200E) + out : out;
 }
 
 QString refusedNameReason(const QString &name)

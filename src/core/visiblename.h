@@ -34,6 +34,11 @@ QString textLeft(const QString &text, qsizetype max);
 //   move in a left-to-right line and stands as it is.
 // What is shown only: files written and names sent to a server or a player never take it.
 QString visibleName(const QString &name);
+// A line of text from outside (a server's reply) as it is shown, whole: its control
+// characters and direction controls written out as visibleName writes them and, where it
+// holds a right-to-left character, led by a U+200E LEFT-TO-RIGHT MARK, so that the line runs
+// left to right whatever its first letters are. Cut it where it is shown, never here.
+QString visibleLine(const QString &text);
 
 // A character that sets the direction of the text around it and is not seen itself:
 // U+202A-U+202E (embeddings and overrides), U+2066-U+2069 (isolates), U+200E and U+200F

@@ -66,7 +66,10 @@ void FtpReports::replySheet(const QString &title, const FTPResponse &reply)
 {
     // One line a line of the reply, so that the sheet shows what fits of a long one and holds
     // it whole in its details.
-    sheet(title, reply.Lines.isEmpty() ? QStringList { reply.Text } : reply.Lines);
+    QStringList lines;
+    for (const QString &line : reply.Lines.isEmpty() ? QStringList { reply.Text } : reply.Lines)
+        lines << visibleLine(line);
+    sheet(title, lines);
 }
 
 void FtpReports::message(

@@ -1749,17 +1749,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("reply");
         QTest::addColumn<bool>("cutToLines");
-        QTest::newRow("a long line") << QStringList { QStringLiteral("550 ") + QString(3000, u'r') } << false;
+        QTest::addColumn<QString>("firstShown");
+        QTest::addColumn<QString>("wholeText");
+        const QString longLine = QStringLiteral("550 ") + QString(3000, u'r');
+        QTest::newRow("a long line") << QStringList { longLine } << false
+                                     << longLine.left(1023) + QStringLiteral("\u2026") << longLine;
         QStringList lines { QStringLiteral("550-Refused, because:") };
         for (int i = 1; i < 1999; ++i)
             lines << QStringLiteral("550-reason %1").arg(i);
         lines << QStringLiteral("550 End of reasons.");
-        QTest::newRow("2,000 lines") << lines << true;
+        QTest::newRow("2,000 lines") << lines << true << QStringLiteral("550-Refused, because:")
+                                     << lines.join(u'\n');
+        // A name from the server written right to left, with an override in it: the line runs
+        // left to right and the override is shown, not obeyed.
+        const QString shown = QStringLiteral("\u200E550 /\u05e9\u05dc\u05d5\u05dd<U+202E>.jpg: No such file.");
+        QTest::newRow("a name written right to left")
+            << QStringList { QStringLiteral("550 /\u05e9\u05dc\u05d5\u05dd\u202E.jpg: No such file.") } << false
+            << shown << QString();
     }
     void longRefusalIsShownWhole()
     {
         QFETCH(QStringList, reply);
         QFETCH(bool, cutToLines);
+        QFETCH(QString, firstShown);
+        QFETCH(QString, wholeText);
         ScriptedDialogs dialogs;
         FakeFtpServer fake;
         fake.answers.insert("MKD", reply.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
@@ -1775,8 +1788,7 @@ private Q_SLOTS:
         ErrorWin *sheet = errorSheet(w);
         QCOMPARE(sheet->TitleField->text(), QStringLiteral("Protocol Error"));
         const QStringList shown = sheet->MessageField->text().split(u'\n');
-        QCOMPARE(shown.first(), reply.first().size() > 1024 ? reply.first().left(1023) + QStringLiteral("\u2026")
-                                                            : reply.first());
+        QCOMPARE(shown.first(), firstShown);
         if (cutToLines) {
             QVERIFY2(shown.size() < 100, qPrintable(QString::number(shown.size())));
             QCOMPARE(shown.last(), QStringLiteral("... and %1 more.").arg(2000 - shown.size() + 1));
@@ -1795,10 +1807,12 @@ private Q_SLOTS:
                 QVERIFY(layout->position().x() + layout->lineAt(i).naturalTextWidth() <= message->contentsRect().width() + 0.5);
         }
         // The long line wraps into many.
-        QVERIFY2(cutToLines || lines > 10, qPrintable(QString::number(lines)));
+        QVERIFY2(cutToLines || reply.first().size() < 1000 || lines > 10, qPrintable(QString::number(lines)));
+        // A reply shown whole has no details part.
         const auto *details = sheet->findChild<QPlainTextEdit *>(QStringLiteral("messageDetails"));
-        QVERIFY(details);
-        QTRY_COMPARE(details->toPlainText(), reply.join(u'\n'));
+        QCOMPARE(details != nullptr, !wholeText.isEmpty());
+        if (details)
+            QTRY_COMPARE(details->toPlainText(), wholeText);
         QVERIFY(sheet->rect().contains(sheet->OKButton->geometry()));
         QVERIFY(Dialogs::screenRoom(w).contains(sheet->frameGeometry()));
         if (qEnvironmentVariableIsSet("MARLOW2_SHOT"))
