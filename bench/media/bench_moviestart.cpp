@@ -78,20 +78,6 @@ QString makeLargeMovie(const QString &folder)
     return QFileInfo(movie).size() >= movieBytes ? movie : QString();
 }
 
-bool dropCaches()
-{
-    ::sync();
-    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
-    return control.open(QIODevice::WriteOnly) && control.write("3\n") == 2;
-}
-
-// The player's video output shows a picture.
-bool pictureShown(const MoviePlayer *player)
-{
-    const QMediaPlayer *media = player->mediaPlayer();
-    return media && media->videoSink() && media->videoSink()->videoFrame().isValid();
-}
-
 struct Start
 {
     double pictureMs = -1; // -1: none within 60 s

@@ -79,19 +79,6 @@ QString makeMovie(const QString &folder, const QString &name, int width, int hei
     return QFileInfo(movie).size() > 0 ? movie : QString();
 }
 
-bool dropCaches()
-{
-    ::sync();
-    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
-    return control.open(QIODevice::WriteOnly) && control.write("3\n") == 2;
-}
-
-bool pictureShown(const MoviePlayer *player)
-{
-    const QMediaPlayer *media = player->mediaPlayer();
-    return media && media->videoSink() && media->videoSink()->videoFrame().isValid();
-}
-
 // Asks the GUI thread's event loop for an answer every pingMs from a thread of its own, one
 // ask at a time, as a window manager's ping waits for the window's answer; keeps the longest
 // wait for an answer while measuring.

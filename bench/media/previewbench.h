@@ -12,11 +12,17 @@
 #include "ui/pagepanel.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QGroupBox>
 #include <QThread>
 #include <QTimer>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace marlow2 {
 
@@ -107,5 +113,21 @@ struct Preview
     ~Preview() { delete preview; } // the player goes with the frame after it
     MoviePlayer *player() const { return preview->MoviePlayer1(); }
 };
+
+// Drops the system's file cache (as root), after writing what is waiting: true when done.
+inline bool dropCaches()
+{
+    ::sync();
+    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return control.open(QIODevice::WriteOnly) && control.write("3\n") == 2;
+}
+
+// The player's video output shows a picture.
+inline bool pictureShown(const MoviePlayer *player)
+{
+    const QMediaPlayer *media = player->mediaPlayer();
+    return media && media->videoSink() && media->videoSink()->videoFrame().isValid();
+}
+
 
 } // namespace marlow2
