@@ -530,36 +530,22 @@ LocalFolderRead readLocalFolder(const QString &folder)
     return out;
 }
 
-QString makeLocalFolder(const QString &within, const QString &folder, const std::shared_ptr<ChosenFolders> &chosen)
+QString makeLocalFolder(const QString &within, const QString &folder, ChosenFolders &chosen)
 {
-    if (chosen) {
-        // The folder chosen, made when missing (none of the folders above it was there to be
-        // a link), is opened once for the queue; the folders below it are made from it.
-        std::shared_ptr<const ChosenFolder> root = chosen->open(within);
-        if (!root->isOpen() && root->error() == ENOENT && QDir().mkpath(within))
-            root = chosen->open(within);
-        FolderWithin made = openFolderWithin(*root, folder, true);
-        if (made.fd >= 0) {
-            ::close(made.fd);
-            return {};
-        }
-        if (!made.link.isEmpty())
-            return linkRefusal(made.link);
-        if (made.error == kNotTheFolderChosen)
-            return notTheFolderChosen(within);
-        return systemErrorText(made.error == ENOTDIR && made.failedAt == folder ? EEXIST : made.error);
-    }
-    FolderWithin made = openFolderWithin(within, folder, true);
-    // The folder chosen is made, with the folders above it, when it is missing: none of
-    // them was there to be a link.
-    if (made.fd < 0 && made.error == ENOENT && made.failedAt == within && QDir().mkpath(within))
-        made = openFolderWithin(within, folder, true);
+    // The folder chosen, made when missing (none of the folders above it was there to be a
+    // link), is opened once for the queue; the folders below it are made from it.
+    std::shared_ptr<const ChosenFolder> root = chosen.open(within);
+    if (!root->isOpen() && root->error() == ENOENT && QDir().mkpath(within))
+        root = chosen.open(within);
+    FolderWithin made = openFolderWithin(*root, folder, true);
     if (made.fd >= 0) {
         ::close(made.fd);
         return {};
     }
     if (!made.link.isEmpty())
         return linkRefusal(made.link);
+    if (made.error == kNotTheFolderChosen)
+        return notTheFolderChosen(within);
     // Something else than a folder stands in its place.
     return systemErrorText(made.error == ENOTDIR && made.failedAt == folder ? EEXIST : made.error);
 }

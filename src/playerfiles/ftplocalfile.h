@@ -156,10 +156,9 @@ LocalFolderRead readLocalFolder(const QString &folder);
 
 // Makes a download's local folder (with the folders above it, below within, the folder
 // chosen) when missing: empty, or why it cannot be made. A link in place of any folder below
-// within is refused, naming it: nothing is written through it. With chosen, within is the
-// queue's folder chosen, opened once (made first when missing). Blocks: run it on a medium
+// within is refused, naming it: nothing is written through it. within is the queue's folder
+// chosen, opened once through chosen (made first when missing). Blocks: run it on a medium
 // thread.
-QString makeLocalFolder(const QString &within, const QString &folder,
-    const std::shared_ptr<ChosenFolders> &chosen = {});
+QString makeLocalFolder(const QString &within, const QString &folder, ChosenFolders &chosen);
 
 } // namespace marlow2::ftp

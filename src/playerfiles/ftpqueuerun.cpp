@@ -221,7 +221,7 @@ void QueueRun::runLocalFolder(const Step &step)
     m_local.ask(
         step.local,
         [within = chosenLocalFolder(step), path = step.local, folders = chosen] {
-            return std::optional(makeLocalFolder(within, path, folders));
+            return std::optional(makeLocalFolder(within, path, *folders));
         },
         [this, step](const std::optional<QString> &why) {
             if (!why || !why->isEmpty()) {

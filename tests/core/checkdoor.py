@@ -98,7 +98,7 @@ ALLOWED = {
     "media/previewgroup.cpp": (1, "the media details' report in the program's own folder"),
     "playerconfig/usbupdatefiles.cpp": (4, "the settings' Apply into the project's own folder"),
     "playerconfig/virizufile.cpp": (1, "the settings' Apply into the project's own folder"),
-    "playerfiles/ftplocalfile.cpp": (2, "the download's chosen folder, made with the folders above it when missing: the "
+    "playerfiles/ftplocalfile.cpp": (1, "the download's chosen folder, made with the folders above it when missing: the "
                                         "folder chosen itself, taken as chosen, nothing inside it"),
     "playerfiles/playerfilespage.cpp": (2, "the login files in the program's own folder"),
     "playerfiles/uploadrun.cpp": (3, "the upload's staging in the program's own folder"),
